@@ -1,0 +1,34 @@
+#pragma once
+// View of the recordings table: drags the selected recordings out as our
+// own payload, never takes drops, and swallows presses on disabled rows.
+
+#include "widgetkit/views/qjxtableview.h"
+
+class ILibraryMembership;
+class QMimeData;
+
+class QAudioFileTableView : public QJXTableView
+{
+    Q_OBJECT
+public:
+    explicit QAudioFileTableView(QWidget *parent = nullptr);
+
+    // Who answers for the ids of a drag at its drop; without one no drag starts.
+    void setLibraryMembership(const ILibraryMembership *membership) { m_membership = membership; }
+    // The payload of the selected rows, in selection order; null when a
+    // selected row has no item.
+    QMimeData *selectionMimeData() const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    const ILibraryMembership *m_membership = nullptr;
+};
