@@ -1,0 +1,72 @@
+#pragma once
+// The slow end of one stopped recording, on a worker thread of its own:
+// waits until the capture threads that were asked to stop have handed on
+// their last sound, stops and finishes the codec-layer recorder, removes the
+// recording's mark once the file is complete and reads what its history
+// record needs from the file. Its owner hears of the end through the
+// callback (called on the worker, last thing) and takes the outcome on its
+// own thread.
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class QRecordAudioObject;
+
+class QRecordingFinisher
+{
+public:
+    struct Job
+    {
+        void *recorder = nullptr; // the owner's; not touched by it until take()
+        QString path;
+        // Asked to stop already; waited for before the recorder stops.
+        std::vector<QRecordAudioObject *> stoppingSources;
+        // Kept alive until the recorder no longer reads it.
+        std::shared_ptr<void> keepAlive;
+    };
+    struct Outcome
+    {
+        bool finished = false; // the file is complete
+        bool writeFailed = false;
+        int errorCode = 0; // of the failed write, read before the finish
+        QString errorText;
+        QString finishError; // why the file could not be completed
+        uint64_t recordedTime = 0;
+        bool fileKept = false; // exists and holds something; an empty file is removed
+        qint64 fileSize = 0;
+        QDateTime created;
+    };
+
+    QRecordingFinisher() = default;
+    // Waits for a worker still running.
+    ~QRecordingFinisher();
+    QRecordingFinisher(const QRecordingFinisher &) = delete;
+    QRecordingFinisher &operator=(const QRecordingFinisher &) = delete;
+
+    // Starts the worker; none may be running. done is called on the worker
+    // once the outcome is ready.
+    void start(Job job, std::function<void()> done);
+    // Since start(), until take().
+    bool isPending() const { return m_pending; }
+    // Waits for the worker (at once when done has been called) and hands
+    // over its outcome; the recorder is the owner's again.
+    Outcome take();
+
+    // Called on the worker just before the file is completed; tests make the
+    // finish slow with it. Set while no recording stops.
+    static void setBeforeFinishHook(std::function<void()> hook);
+
+private:
+    static Outcome run(const Job &job);
+
+    std::thread m_worker;
+    Outcome m_outcome; // written by the worker, read after the join
+    bool m_pending = false;
+};
