@@ -35,14 +35,14 @@ int64_t steadyNowNs()
         .count();
 }
 
-// An interrupted call says why in words of its own.
 void logInputError(const std::string &what, int averr)
 {
-    if (averr == AVERROR_EXIT)
-        logError(what + ": stopped, too slow or too much data without anything usable");
-    else
-        logAvError(what, averr);
+    logError(what + ": " + InputMedia::readErrorText(averr));
 }
+
+// Reads past that many damaged stretches in a row are enough: a reader
+// that keeps failing while it moves has nothing left to find.
+constexpr int kMaxDamagedReadsInARow = 10000;
 
 bool isPlayableSound(const AVCodecParameters *p)
 {
@@ -563,15 +563,36 @@ int64_t InputMedia::startTimeUs() const
     return m_format->start_time;
 }
 
+std::string InputMedia::readErrorText(int averr)
+{
+    // An interrupted call says why in words of its own.
+    if (averr == AVERROR_EXIT)
+        return "stopped, too slow or too much data without anything usable";
+    return avErrorText(averr);
+}
+
 int InputMedia::readPacket(AVPacket *packet)
 {
     if (!m_format)
         return AVERROR(EINVAL);
-    Deadline deadline(*this, kReadDeadlineMs);
-    int ret = av_read_frame(m_format.get(), packet);
-    if (ret < 0 && ret != AVERROR_EOF)
-        logInputError("reading " + m_path, ret);
-    return ret;
+    for (int damaged = 0;; ++damaged) {
+        const int64_t before = m_format->pb ? avio_tell(m_format->pb) : 0;
+        int ret;
+        {
+            Deadline deadline(*this, kReadDeadlineMs);
+            ret = av_read_frame(m_format.get(), packet);
+        }
+        if (ret >= 0 || ret == AVERROR_EOF)
+            return ret;
+        const AVIOContext *pb = m_format->pb;
+        const bool readOn = ret != AVERROR_EXIT && pb && pb->error == 0 && avio_tell(m_format->pb) > before
+                            && damaged < kMaxDamagedReadsInARow;
+        // A long damaged stretch fails many reads: its first one is told.
+        if (damaged == 0 || !readOn)
+            logInputError("reading " + m_path, ret);
+        if (!readOn)
+            return ret;
+    }
 }
 
 bool InputMedia::seek(uint64_t positionUs)
@@ -718,17 +739,18 @@ int MediaDecoder::next(AVFrame *frame, int *streamIndex)
         if (got == 1)
             return 1;
         if (m_inputDone && got == 0)
-            return 0;
+            return m_readError;
         if (m_inputDone) {
             // Drained decoders answer EOF; anything still pending gets one more try.
             int again = receiveAny(frame, streamIndex);
-            return again == 1 ? 1 : 0;
+            return again == 1 ? 1 : m_readError;
         }
         m_atStart = false;
         int ret = m_input.readPacket(m_packet.get());
-        if (ret == AVERROR_EOF || ret < 0) {
-            // A read error ends the input like its end: decode what arrived.
+        if (ret < 0) {
+            // The end, or a failure: decode what arrived first.
             m_inputDone = true;
+            m_readError = ret == AVERROR_EOF ? 0 : ret;
             for (auto &entry : m_decoders)
                 entry.second.send(nullptr);
             continue;
@@ -752,6 +774,7 @@ bool MediaDecoder::seek(uint64_t positionUs)
     for (auto &entry : m_decoders)
         entry.second.flush();
     m_inputDone = false;
+    m_readError = 0;
     m_atStart = positionUs == 0;
     return true;
 }

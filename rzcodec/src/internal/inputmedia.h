@@ -73,7 +73,13 @@ public:
     void setInterrupted(bool on) { m_interruptedByCaller = on; }
 
     // Reads the next packet; AVERROR_EOF at the end, other errors logged.
+    // A damaged stretch of the file is read past: the reader says it lost
+    // its way and moves on, its bytes still reading without error. Any
+    // other failure (a read error, a call stopped for its time or its data,
+    // a reader standing still) is returned: it is not the file's end.
     int readPacket(AVPacket *packet);
+    // A failed read's reason, in words for a message.
+    static std::string readErrorText(int averr);
     // Seeks every stream to the key frame at or before the position (from 0).
     bool seek(uint64_t positionUs);
     // The input's bytes can only be read on, not sought (a stream without
@@ -140,7 +146,10 @@ public:
     StreamDecoder *decoder(int streamIndex);
 
     // 1: a frame of `streamIndex`; 0: every stream drained; < 0: error (logged).
-    // Corrupt packets are skipped, as a player would.
+    // Corrupt packets are skipped, as a player would, and a damaged stretch
+    // of the file is read past. An input that cannot be read on gives
+    // what was decoded before, then its error (InputMedia::readErrorText),
+    // so that it is not taken for the file's end.
     int next(AVFrame *frame, int *streamIndex);
 
     // Seeks the input and flushes every decoder.
@@ -157,6 +166,7 @@ private:
     PacketPtr m_packet = makePacket();
     bool m_inputDone = false;
     bool m_atStart = true;
+    int m_readError = 0; // what ended the input early, else 0
 };
 
 } // namespace rz

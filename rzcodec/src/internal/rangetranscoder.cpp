@@ -37,7 +37,9 @@ bool RangeTranscoder::run(InputMedia &input, int stream, const AudioFilterSettin
         AVFrame *frame = decoded.get();
         const int got = decoder.next(frame, &index);
         if (got < 0) {
-            *error = "decoding " + input.path();
+            // Not the end: what was written would pass for the whole file.
+            *error = "the rest of " + input.path() + " could not be read ("
+                     + InputMedia::readErrorText(got) + ")";
             return false;
         }
         if (got == 0)

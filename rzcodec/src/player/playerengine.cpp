@@ -97,6 +97,7 @@ bool PlayerEngine::open(const std::string &path, unsigned width, unsigned height
     m_state = State::Stopped;
     m_position = 0;
     m_decodeEnded = false;
+    m_readFailed = false;
     m_skipUntilUs = 0;
     m_lastVideoUs = 0;
     resetOutputState(0);
@@ -934,6 +935,7 @@ bool PlayerEngine::restartAt(uint64_t timeUs, bool exact, std::string *error)
         return false;
     }
     m_decodeEnded = false;
+    m_readFailed = false;
     m_skipUntilUs = exact ? timeUs : 0;
     m_position = timeUs;
     resetOutputState(timeUs);
@@ -1053,6 +1055,13 @@ void PlayerEngine::decodeStep(std::unique_lock<std::mutex> &lock)
         hook();
     const int got = m_decoder->next(frame, &index);
     if (got <= 0) {
+        if (got < 0) {
+            // Not the file's end: what was read plays out, then the player
+            // stops and says why instead of going on as after a whole file.
+            m_readFailed = true;
+            m_playbackError = "the rest of the file could not be read (" + InputMedia::readErrorText(got) + ")";
+            logError("playing " + m_input.path() + ": " + m_playbackError);
+        }
         m_decodeEnded = true;
         drainFilters();
         return;
@@ -1312,7 +1321,8 @@ std::string PlayerEngine::playbackError() const
 
 void PlayerEngine::finish()
 {
-    if (m_loop) {
+    // Looping on a file that could not be read on would only fail again.
+    if (m_loop && !m_readFailed) {
         std::string error;
         if (restartAt(0, true, &error)) {
             m_wallStart = Clock::now();

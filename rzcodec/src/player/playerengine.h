@@ -303,6 +303,7 @@ private:
     std::chrono::steady_clock::time_point m_lastRemake;
     PlayClock m_clock;
     bool m_decodeEnded = false;
+    bool m_readFailed = false; // the decoding ended on a read that failed
     uint64_t m_skipUntilUs = 0;    // an exact seek drops what lies before it
     uint64_t m_position = 0;       // media time while no stream plays
     std::string m_playbackError;

@@ -72,6 +72,8 @@ private slots:
     void refusedInputsLeaveNoFile_data();
     void refusedInputsLeaveNoFile();
     void fullDiskFailsAndKeepsTheSource();
+    void damagedMiddle_data();
+    void damagedMiddle();
     void callsInTheWrongOrderFail();
 
 private:
@@ -293,6 +295,51 @@ void TestConverterRole::fullDiskFailsAndKeepsTheSource()
     QFile f(source);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+}
+
+void TestConverterRole::damagedMiddle_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("streamCopy");
+    QTest::addColumn<bool>("whole"); // converted past the damage, else failed
+    const MediaFiles::Format ogg = MediaFiles::taggableFormats().at(3);
+    // 70 kB of junk hide 5-9 s of the 30: read past, the rest is kept.
+    const QString junk = MediaFiles::makeDamagedMiddle(m_dir.path(), "junk", ogg, 30.0, 70000);
+    // 80 MB of zeros are more than one read may take in: the rest cannot be
+    // read, and a copy of the first three seconds must not pass for the file.
+    const QString hole = MediaFiles::makeHoleInTheMiddle(m_dir.path(), "hole", qint64(80) << 20);
+    QVERIFY(!junk.isEmpty() && !hole.isEmpty());
+    QTest::newRow("junk, converted") << junk << m_dir.filePath("junk-out.mp3") << false << true;
+    QTest::newRow("junk, copied") << junk << m_dir.filePath("junk-out.ogg") << true << true;
+    QTest::newRow("hole, converted") << hole << m_dir.filePath("hole-out2.mp3") << false << false;
+    QTest::newRow("hole, copied") << hole << m_dir.filePath("hole-out.mp3") << true << false;
+}
+
+void TestConverterRole::damagedMiddle()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(bool, streamCopy);
+    QFETCH(bool, whole);
+    Job job(streamCopy);
+    QCOMPARE(rz_converter_prepare(job.h, source.toUtf8().constData(), output.toUtf8().constData(),
+                                  streamCopy ? "" : "mp3", nullptr),
+             RZ_OK);
+    QCOMPARE(rz_converter_start(job.h), RZ_OK);
+    QVERIFY(runToEnd(job.h));
+    const QString error = QString::fromUtf8(rz_converter_error_text(job.h));
+    if (whole) {
+        QCOMPARE(rz_converter_is_failed(job.h), RZ_FAILED);
+        rz_converter_close(job.h);
+        const double seconds = FilterChain::durationSeconds(output);
+        QVERIFY2(seconds >= 18.0 && seconds <= 30.5, qPrintable(QString::number(seconds)));
+    } else {
+        QCOMPARE(rz_converter_is_failed(job.h), RZ_OK);
+        QVERIFY2(error.contains(source) && error.contains("too much data"), qPrintable(error));
+        rz_converter_close(job.h);
+        QVERIFY(!QFile::exists(output));
+    }
 }
 
 void TestConverterRole::callsInTheWrongOrderFail()

@@ -21,6 +21,8 @@ private slots:
     void seeksNearTheTarget();
     void picturesThroughTheFrameRole();
     void brokenInputEndsCleanly();
+    void damageInTheMiddle_data();
+    void damageInTheMiddle();
 
 private:
     QTemporaryDir m_dir;
@@ -157,6 +159,55 @@ void TestDecoder::brokenInputEndsCleanly()
     rz::MediaDecoder nothing(none);
     QVERIFY(!nothing.addStream(0));
     QVERIFY(nothing.next(frame.get(), nullptr) < 0);
+}
+
+void TestDecoder::damageInTheMiddle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<double>("fromSeconds"); // decoded at least
+    QTest::addColumn<double>("toSeconds");   // and at most
+    QTest::addColumn<bool>("readOn");        // the end is the file's, not a failure
+    const QList<MediaFiles::Format> formats = MediaFiles::taggableFormats();
+    // 30 s of noise take 8-15 kB a second; 70 kB of junk from a third on
+    // hide 5-9 s, and are more than a page reader searches at once.
+    for (int index : {3, 4}) { // ogg, opus
+        const QString path = MediaFiles::makeDamagedMiddle(m_dir.path(), "damaged", formats.at(index), 30.0, 70000);
+        QVERIFY(!path.isEmpty());
+        QTest::newRow(qPrintable(formats.at(index).name + ", 70 kB of junk")) << path << 18.0 << 30.5 << true;
+    }
+    // More than a read may take in without anything usable: the rest of the
+    // file cannot be reached, and the decoder says so after the first part.
+    const QString hole = MediaFiles::makeHoleInTheMiddle(m_dir.path(), "hole", qint64(80) << 20);
+    QVERIFY(!hole.isEmpty());
+    QTest::newRow("mp3, 80 MB of nothing") << hole << 2.5 << 3.5 << false;
+}
+
+void TestDecoder::damageInTheMiddle()
+{
+    QFETCH(QString, path);
+    QFETCH(double, fromSeconds);
+    QFETCH(double, toSeconds);
+    QFETCH(bool, readOn);
+    rz::InputMedia input;
+    QVERIFY(input.open(path.toStdString()));
+    rz::MediaDecoder decoder(input);
+    QVERIFY(decoder.addStream(input.bestStream(AVMEDIA_TYPE_AUDIO)));
+    rz::FramePtr frame = rz::makeFrame();
+    double seconds = 0;
+    int ret;
+    while ((ret = decoder.next(frame.get(), nullptr)) == 1) {
+        seconds += double(frame->nb_samples) / frame->sample_rate;
+        av_frame_unref(frame.get());
+    }
+    QVERIFY2(seconds >= fromSeconds && seconds <= toSeconds, qPrintable(QString::number(seconds)));
+    if (readOn) {
+        QCOMPARE(ret, 0);
+    } else {
+        QVERIFY2(ret < 0, "a failed read passed for the end of the file");
+        QCOMPARE(QString::fromStdString(rz::InputMedia::readErrorText(ret)),
+                 QString("stopped, too slow or too much data without anything usable"));
+        QCOMPARE(decoder.next(frame.get(), nullptr), ret); // and keeps saying so
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDecoder)

@@ -94,6 +94,7 @@ private slots:
     void volumeFiftyLowersBySixDecibels();
     void waveBlocksReachQueuedReceiversIntact();
     void badFilesFailAndReportTheEnd();
+    void unreadableRestIsReportedNotFinished();
     void secondFileStopsTheFirstWithoutFinish();
     void finishedFilePlaysAgainFromStart();
     void coverPictureIsNotVideo();
@@ -442,6 +443,31 @@ void TestJXQPlayObject::badFilesFailAndReportTheEnd()
         QCOMPARE(finished.count(), 3);
         QCOMPARE(closed.count(), 1);
     }
+}
+
+void TestJXQPlayObject::unreadableRestIsReportedNotFinished()
+{
+    // Three seconds of tone, then more zeros than a read may take in: the
+    // tone is heard, then the bar says why it stopped instead of finishing
+    // (which would move a list on as after a whole file).
+    const QString hole = MediaFiles::makeHoleInTheMiddle(m_dir.path(), "hole", qint64(80) << 20);
+    QVERIFY(!hole.isEmpty());
+    JXQPlayObject engine;
+    QSignalSpy finished(&engine, &JXQPlayObject::emitPlayFinish);
+    QSignalSpy errors(&engine, &JXQPlayObject::emitPlayError);
+    engine.SetPlayFile(hole, 0, 0);
+    SoundCapture capture;
+    QVERIFY(capture.start());
+    engine.StartPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    const QString message = errors.last().at(0).toString();
+    QVERIFY2(message.startsWith("Playback stopped: the rest of the file could not be read"), qPrintable(message));
+    QVERIFY(capture.waitForSilenceAfterSound());
+    const QString length = capture.lengthAgrees(capture.stop(), 3.0, 0.1);
+    QVERIFY2(length.isEmpty(), qPrintable(length));
+    QCOMPARE(finished.count(), 0);
+    // The bar reads the state when it shows the message.
+    QVERIFY(engine.isStopPlay());
 }
 
 void TestJXQPlayObject::secondFileStopsTheFirstWithoutFinish()

@@ -136,6 +136,7 @@ private slots:
     void packedFramesAreFourBytesBlueFirst();
     void monoLowRateMp3IsHeard();
     void loopStartsOverAtTheEnd();
+    void loopEndsAtARestThatCannotBeRead();
 
 private:
     QTemporaryDir m_dir;
@@ -671,6 +672,22 @@ void TestPlayerRole::loopStartsOverAtTheEnd()
         QVERIFY2(std::abs(runs[i].seconds - 0.4) < 0.04, qPrintable(parts));
     QCOMPARE(rz_player_enable_loop(p.handle, 0), 1);
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 10000);
+}
+
+void TestPlayerRole::loopEndsAtARestThatCannotBeRead()
+{
+    // Starting over would only fail there again: the player completes with
+    // the reason once the three seconds before it are played.
+    const QString hole = MediaFiles::makeHoleInTheMiddle(m_dir.path(), "hole", qint64(80) << 20);
+    QVERIFY(!hole.isEmpty());
+    Player p;
+    QVERIFY(p.open(hole));
+    QCOMPARE(rz_player_enable_loop(p.handle, 1), 1);
+    QCOMPARE(rz_player_play(p.handle), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 30000);
+    const QString why = QString::fromUtf8(rz_player_get_error_text(p.handle));
+    QVERIFY2(why.startsWith("the rest of the file could not be read"), qPrintable(why));
+    QCOMPARE(rz_player_is_running(p.handle), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerRole)
