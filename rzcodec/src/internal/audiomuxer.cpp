@@ -604,9 +604,7 @@ bool streamCopy(InputMedia &input, const std::string &output, const AVOutputForm
         const bool damagedTail = plan.endAtDamage && ret != AVERROR_EXIT && size > 0
                                  && size - readUpTo <= kDamagedTailBytes;
         if (!damagedTail)
-            return fail("the rest of " + input.path() + " could not be read ("
-                            + InputMedia::readErrorText(ret) + ")",
-                        0);
+            return fail(InputMedia::unreadRestText(input.path(), ret), 0);
     }
     for (size_t idx = 0; idx < held.size(); ++idx) {
         AVPacket *last = held[idx].get();

@@ -571,6 +571,12 @@ std::string InputMedia::readErrorText(int averr)
     return avErrorText(averr);
 }
 
+std::string InputMedia::unreadRestText(const std::string &path, int averr)
+{
+    return "the rest of " + (path.empty() ? std::string("the file") : path) + " could not be read ("
+           + readErrorText(averr) + ")";
+}
+
 int InputMedia::readPacket(AVPacket *packet)
 {
     if (!m_format)

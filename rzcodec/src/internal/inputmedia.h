@@ -80,6 +80,9 @@ public:
     int readPacket(AVPacket *packet);
     // A failed read's reason, in words for a message.
     static std::string readErrorText(int averr);
+    // "the rest of PATH could not be read (reason)", "the file" when no path
+    // is given.
+    static std::string unreadRestText(const std::string &path, int averr);
     // Seeks every stream to the key frame at or before the position (from 0).
     bool seek(uint64_t positionUs);
     // The input's bytes can only be read on, not sought (a stream without

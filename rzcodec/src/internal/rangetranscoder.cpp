@@ -38,8 +38,7 @@ bool RangeTranscoder::run(InputMedia &input, int stream, const AudioFilterSettin
         const int got = decoder.next(frame, &index);
         if (got < 0) {
             // Not the end: what was written would pass for the whole file.
-            *error = "the rest of " + input.path() + " could not be read ("
-                     + InputMedia::readErrorText(got) + ")";
+            *error = InputMedia::unreadRestText(input.path(), got);
             return false;
         }
         if (got == 0)

@@ -1059,7 +1059,7 @@ void PlayerEngine::decodeStep(std::unique_lock<std::mutex> &lock)
             // Not the file's end: what was read plays out, then the player
             // stops and says why instead of going on as after a whole file.
             m_readFailed = true;
-            m_playbackError = "the rest of the file could not be read (" + InputMedia::readErrorText(got) + ")";
+            m_playbackError = InputMedia::unreadRestText(std::string(), got);
             logError("playing " + m_input.path() + ": " + m_playbackError);
         }
         m_decodeEnded = true;
