@@ -754,9 +754,11 @@ int MediaDecoder::next(AVFrame *frame, int *streamIndex)
         m_atStart = false;
         int ret = m_input.readPacket(m_packet.get());
         if (ret < 0) {
-            // The end, or a failure: decode what arrived first.
+            // The end, or a failure: decode what arrived first. An input
+            // read only forward (a stream) ends when its source closes,
+            // which a reader may tell as an error.
             m_inputDone = true;
-            m_readError = ret == AVERROR_EOF ? 0 : ret;
+            m_readError = ret == AVERROR_EOF || m_input.isStreamed() ? 0 : ret;
             for (auto &entry : m_decoders)
                 entry.second.send(nullptr);
             continue;

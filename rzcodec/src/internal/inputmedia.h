@@ -150,9 +150,9 @@ public:
 
     // 1: a frame of `streamIndex`; 0: every stream drained; < 0: error (logged).
     // Corrupt packets are skipped, as a player would, and a damaged stretch
-    // of the file is read past. An input that cannot be read on gives
-    // what was decoded before, then its error (InputMedia::readErrorText),
-    // so that it is not taken for the file's end.
+    // of the file is read past. A file that cannot be read on gives what
+    // was decoded before, then its error (InputMedia::readErrorText), so
+    // that it is not taken for the file's end; a stream ends there.
     int next(AVFrame *frame, int *streamIndex);
 
     // Seeks the input and flushes every decoder.
