@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -122,10 +123,13 @@ double correlation(const QVector<float> &source, const QVector<float> &heard)
 }
 
 // How a signal holds a source, part by part: each part with sound in it is
-// found in order, at the place the one before it leads to or later. A pause
-// put in on the way to it (a stream the sound server was not fed in time
-// while the machine is busy) moves the parts after it later, and the one
-// part it falls into is excused; sound lost moves them earlier, and is not.
+// found in order, at the place the one before it leads to, or later, or a
+// little earlier. A pause put in on the way to it (a stream the sound server
+// was not fed in time while the machine is busy) moves the parts after it
+// later; a cycle of the server's graph skipped while it was starved (seen on
+// PipeWire: 512 frames at 48 kHz gone from a recording) moves them earlier by
+// at most a cycle. The one part either falls into is excused. More sound lost
+// than a cycle, such as a block of the recorder's, is not.
 struct Parts
 {
     int loud = 0; // parts with sound in them
@@ -133,16 +137,20 @@ struct Parts
     int excused = 0;
     int pauses = 0;
     double pausedSeconds = 0;
+    int losses = 0;
+    double lostSeconds = 0;
     double missingAt = -1; // the first part neither found nor excused, in seconds of the source
     bool whole() const { return loud > 0 && found + excused == loud && missingAt < 0; }
     QString text() const
     {
-        return QStringLiteral("%1 of %2 parts found, %3 cut by %4 pauses of %5 s in all%6")
+        return QStringLiteral("%1 of %2 parts found, %3 cut by %4 pauses of %5 s in all and %6 losses of %7 s%8")
             .arg(found)
             .arg(loud)
             .arg(excused)
             .arg(pauses)
             .arg(pausedSeconds, 0, 'f', 2)
+            .arg(losses)
+            .arg(lostSeconds, 0, 'f', 3)
             .arg(missingAt < 0 ? QString() : QStringLiteral(", missing at %1 s").arg(missingAt, 0, 'f', 2));
     }
 };
@@ -153,6 +161,7 @@ struct PartRule
     int jitter;       // how far a part may sit from where the one before leads
     int maxPause;     // the longest pause looked for
     double perSecond; // units
+    int maxLoss = 0;  // the most sound a skipped cycle of the server takes away
 };
 
 Parts findParts(const QVector<float> &source, const QVector<float> &signal, int approx, const PartRule &rule)
@@ -191,8 +200,14 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
             r = bestIn(a, approx + a - 2 * rule.maxPause, approx + a + rule.maxPause, at);
         } else {
             r = bestIn(a, a + shift - rule.jitter, a + shift + rule.jitter, at);
-            if (r < least)
-                r = bestIn(a, a + shift + rule.jitter + 1, a + shift + rule.maxPause, at);
+            if (r < least) {
+                // Later (a pause) or a little earlier (a lost cycle): the better of the two.
+                int later = -1, earlier = -1;
+                const double rLater = bestIn(a, a + shift + rule.jitter + 1, a + shift + rule.maxPause, later);
+                const double rEarlier = bestIn(a, a + shift - rule.maxLoss, a + shift - rule.jitter - 1, earlier);
+                r = qMax(rLater, rEarlier);
+                at = rLater >= rEarlier ? later : earlier;
+            }
         }
         if (r < least) {
             if (pending++ == 0)
@@ -200,13 +215,16 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
             continue;
         }
         const int moved = shift == INT_MIN ? 0 : at - a - shift;
-        if (pending > 0 && (pending > 1 || moved <= rule.jitter) && parts.missingAt < 0)
+        if (pending > 0 && (pending > 1 || std::abs(moved) <= rule.jitter) && parts.missingAt < 0)
             parts.missingAt = pendingAt;
         else if (pending > 0)
             parts.excused += pending;
         if (moved > rule.jitter) {
             ++parts.pauses;
             parts.pausedSeconds += moved / rule.perSecond;
+        } else if (moved < -rule.jitter) {
+            ++parts.losses;
+            parts.lostSeconds -= moved / rule.perSecond;
         }
         pending = 0;
         shift = at - a;
@@ -220,8 +238,10 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
 // The recording holds the speech's very samples, a tenth of a second at a time.
 Parts samplesHeld(const QVector<float> &speech, const QVector<float> &recorded)
 {
+    // A lost cycle: at most 1,024 frames at 48 kHz, less than one block the
+    // recorder handles (1,024 frames at 44.1 kHz).
     return findParts(speech, recorded, bestLag(envelope(speech), envelope(recorded)) * 441,
-                     {4410, 2, 22050, 44100.0});
+                     {4410, 2, 22050, 44100.0, 941});
 }
 
 // What is heard holds the speech's loudness, a quarter of a second at a
@@ -314,8 +334,13 @@ void TestEndToEnd::initTestCase()
                                  QStringLiteral("xprop -root AT_SPI_BUS | grep -q unix:")}) == 0, 10000);
     m_shots = TestSupport::screenshotDir() + QStringLiteral("/e2e/")
               + (TestSupport::soundServerIsPipeWire() ? QStringLiteral("pipewire") : QStringLiteral("pulseaudio"));
-    QDir(m_shots).removeRecursively();
+    // The screenshots are this run's; a recording a failed run kept for its
+    // diagnosis stays for the run after it (the test command runs a failed
+    // test again).
     QVERIFY(QDir().mkpath(m_shots));
+    QDir shots(m_shots);
+    for (const QString &picture : shots.entryList({QStringLiteral("*.png")}, QDir::Files))
+        QVERIFY(shots.remove(picture));
 
     // Speech, spoken by a synthesiser, as the sound the computer plays.
     m_speech = QDir::homePath() + QStringLiteral("/speech.wav");
