@@ -127,8 +127,8 @@ double correlation(const QVector<float> &source, const QVector<float> &heard)
 // little earlier. A pause put in on the way to it (a stream the sound server
 // was not fed in time while the machine is busy) moves the parts after it
 // later; a cycle of the server's graph skipped while it was starved (seen on
-// PipeWire: 512 frames at 48 kHz gone from a recording) moves them earlier by
-// at most a cycle. The one part either falls into is excused. More sound lost
+// PipeWire: 512 or 1,024 frames at 48 kHz gone from a recording) moves them
+// earlier by at most a cycle. The one part either falls into is excused. More sound lost
 // than a cycle, such as a block of the recorder's, is not.
 struct Parts
 {
@@ -238,10 +238,11 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
 // The recording holds the speech's very samples, a tenth of a second at a time.
 Parts samplesHeld(const QVector<float> &speech, const QVector<float> &recorded)
 {
-    // A lost cycle: at most 1,024 frames at 48 kHz, less than one block the
-    // recorder handles (1,024 frames at 44.1 kHz).
+    // A lost cycle: 512 or 1,024 frames at 48 kHz (470 or 941 samples here),
+    // less than one block the recorder handles (1,024 frames at 44.1 kHz);
+    // the bound lies between the two.
     return findParts(speech, recorded, bestLag(envelope(speech), envelope(recorded)) * 441,
-                     {4410, 2, 22050, 44100.0, 941});
+                     {4410, 2, 22050, 44100.0, 980});
 }
 
 // What is heard holds the speech's loudness, a quarter of a second at a

@@ -219,17 +219,20 @@ void TestTrimPanel::segmentPlayIsHeardFromItsStartToItsEnd()
     // The page pauses at its first look at the position past the end: ten
     // times a second, later on a loaded machine, so the sound may go on a
     // little past the end. What is heard, less the gaps a loaded server
-    // leaves, is the recording from the segment's start on, as long as it
-    // was heard.
+    // leaves, starts as the recording at the segment's start and ends as
+    // the recording where the player paused; it lasts from one to the other,
+    // less what the server dropped for a starved capture.
     const double pausedAt = rz_player_get_play_time(player) / 1e6;
     const QVector<float> played = SoundLevel::withoutGaps(sound);
     const double length = SoundLevel::seconds(played);
-    qInfo("segment heard for %.2f s, paused at %.3f s", length, pausedAt);
-    QVERIFY2(pausedAt > 5.0, qPrintable(QString::number(pausedAt)));
-    QVERIFY2(length > 2.7 && length < 3.4, qPrintable(QString::number(length)));
+    qInfo("segment heard for %.2f s, paused at %.3f s, the capture missed %.2f s", length, pausedAt,
+          capture.missedSeconds());
+    QVERIFY2(pausedAt > 5.0 && pausedAt < 5.4, qPrintable(QString::number(pausedAt)));
+    const QString lasted = capture.lengthAgrees(sound, pausedAt - 2.0, 0.3);
+    QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
     QString agree = stepsAgree(played, 0, 2.0, {0.05, 0.4});
     QVERIFY2(agree.isEmpty(), qPrintable(agree));
-    agree = stepsAgree(played, length, 2.0 + length, {-0.2, -0.55});
+    agree = stepsAgree(played, length, pausedAt, {-0.2, -0.55});
     QVERIFY2(agree.isEmpty(), qPrintable(agree));
 
     // Played again after its end, the segment starts over; paused, it can
