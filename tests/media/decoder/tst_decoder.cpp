@@ -11,6 +11,34 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+// A file's best audio stream, decoded to its end or to a read that fails.
+struct AudioToEnd
+{
+    rz::InputMedia input;
+    rz::MediaDecoder decoder{input};
+    rz::FramePtr frame = rz::makeFrame();
+    int64_t samples = 0;
+    double seconds = 0;
+    int last = 0; // the decoder's last answer: 0 at the end, below 0 for a read that failed
+
+    bool open(const QString &path)
+    {
+        return input.open(path.toStdString()) && decoder.addStream(input.bestStream(AVMEDIA_TYPE_AUDIO));
+    }
+    void run()
+    {
+        while ((last = decoder.next(frame.get(), nullptr)) == 1) {
+            samples += frame->nb_samples;
+            seconds += double(frame->nb_samples) / frame->sample_rate;
+            av_frame_unref(frame.get());
+        }
+    }
+};
+
+} // namespace
+
 class TestDecoder : public QObject
 {
     Q_OBJECT
@@ -67,18 +95,12 @@ void TestDecoder::decodesCompressedAudioToItsLength()
     for (int index : {0, 1, 3}) { // mp3, m4a, ogg
         const MediaFiles::Format format = MediaFiles::taggableFormats().at(index);
         const QString path = MediaFiles::makeTone(m_dir.path(), "len", format, 2.0);
-        rz::InputMedia input;
-        QVERIFY(input.open(path.toStdString()));
-        rz::MediaDecoder decoder(input);
-        QVERIFY(decoder.addStream(input.bestStream(AVMEDIA_TYPE_AUDIO)));
-        rz::FramePtr frame = rz::makeFrame();
-        int64_t samples = 0;
-        while (decoder.next(frame.get(), nullptr) == 1) {
-            samples += frame->nb_samples;
-            av_frame_unref(frame.get());
-        }
+        AudioToEnd audio;
+        QVERIFY(audio.open(path));
+        audio.run();
         // Codec padding: AAC adds about 1024 samples, Vorbis loses a few hundred.
-        QVERIFY2(qAbs(samples - 88200) <= 2048, qPrintable(format.name + ": " + QString::number(samples)));
+        QVERIFY2(qAbs(audio.samples - 88200) <= 2048,
+                 qPrintable(format.name + ": " + QString::number(audio.samples)));
     }
 }
 
@@ -188,25 +210,18 @@ void TestDecoder::damageInTheMiddle()
     QFETCH(double, fromSeconds);
     QFETCH(double, toSeconds);
     QFETCH(bool, readOn);
-    rz::InputMedia input;
-    QVERIFY(input.open(path.toStdString()));
-    rz::MediaDecoder decoder(input);
-    QVERIFY(decoder.addStream(input.bestStream(AVMEDIA_TYPE_AUDIO)));
-    rz::FramePtr frame = rz::makeFrame();
-    double seconds = 0;
-    int ret;
-    while ((ret = decoder.next(frame.get(), nullptr)) == 1) {
-        seconds += double(frame->nb_samples) / frame->sample_rate;
-        av_frame_unref(frame.get());
-    }
-    QVERIFY2(seconds >= fromSeconds && seconds <= toSeconds, qPrintable(QString::number(seconds)));
+    AudioToEnd audio;
+    QVERIFY(audio.open(path));
+    audio.run();
+    QVERIFY2(audio.seconds >= fromSeconds && audio.seconds <= toSeconds,
+             qPrintable(QString::number(audio.seconds)));
     if (readOn) {
-        QCOMPARE(ret, 0);
+        QCOMPARE(audio.last, 0);
     } else {
-        QVERIFY2(ret < 0, "a failed read passed for the end of the file");
-        QCOMPARE(QString::fromStdString(rz::InputMedia::readErrorText(ret)),
+        QVERIFY2(audio.last < 0, "a failed read passed for the end of the file");
+        QCOMPARE(QString::fromStdString(rz::InputMedia::readErrorText(audio.last)),
                  QString("stopped, too slow or too much data without anything usable"));
-        QCOMPARE(decoder.next(frame.get(), nullptr), ret); // and keeps saying so
+        QCOMPARE(audio.decoder.next(audio.frame.get(), nullptr), audio.last); // and keeps saying so
     }
 }
 
