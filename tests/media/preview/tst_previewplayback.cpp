@@ -200,8 +200,9 @@ private slots:
                  qPrintable(QString::number(at)));
         QCOMPARE(progress.last().at(0).toDouble(), 1.0);
         const Heard h = heard(sound);
-        const double audible = SoundLevel::audibleSeconds(sound);
-        QVERIFY2(audible > 0.8 && audible < 1.2, qPrintable(QString::number(audible)));
+        // Less what the server dropped for a starved capture.
+        const QString lasted = capture.lengthAgrees(sound, 1.0, 0.2);
+        QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
         QCOMPARE(dominantStep(SoundLevel::slice(sound, h.from, h.from + 0.2)), 660.0);
         QVERIFY(secondsOf(sound, h, 770) < 0.3);
 
