@@ -243,7 +243,8 @@ void TestRecording::startStopAndPlayBack()
     QVERIFY2(MediaProbe::toneSeconds(played.mono) > 0.5, qPrintable(QString::number(MediaProbe::toneSeconds(played.mono))));
     // What was heard is the recorded tone, at its pitch: a loaded server's
     // output breaks the sine's phase now and then, under a sanitizer's load
-    // in most tenths of a second, which leaves its pitch.
+    // in most tenths of a second, which leaves its pitch (the strongest
+    // frequency).
     const double heardPitch = MediaProbe::pitch(played.mono);
     QVERIFY2(std::abs(heardPitch - 440) < 22, qPrintable(QString::number(heardPitch)));
 }
@@ -258,6 +259,7 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     QVERIFY(TestSupport::writeToneWav(tone3s, 440, 3.0, 44100, 2, 0.5));
     QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton);
     QTRY_VERIFY(w.recordObject()->recordedTime() > 200000);
+    double heard = 0;
     {
         SourceWitness device(AppFixture::deviceMonitor());
         QVERIFY(device.listening());
@@ -267,6 +269,7 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
         QVERIFY(w.isRecording());
         QVERIFY(ui->m_btnStopRecord->isVisible());
         QVERIFY(play.waitEnd(10000));
+        heard = MediaProbe::waitHeardToItsEnd(device);
     }
     // Let the tone's tail reach the file: 300 ms more of recorded sound.
     waitRecorded(w, w.recordObject()->recordedTime() + 300000);
@@ -276,9 +279,10 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     QCOMPARE(files.size(), 2);
     double a = MediaProbe::toneSeconds(MediaProbe::decode(files[0]).mono);
     double b = MediaProbe::toneSeconds(MediaProbe::decode(files[1]).mono);
-    qInfo("cut: tone before %.3f s, after %.3f s", a, b);
+    qInfo("cut: tone before %.3f s, after %.3f s, heard %.3f s", a, b, heard);
     QVERIFY(a > 1.0 && b > 1.0);
-    QVERIFY2(qAbs(a + b - 3.0) <= 0.05, qPrintable(QString::number(a + b)));
+    QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, 3.0);
+    QVERIFY2(holds.isEmpty(), qPrintable(holds));
     for (const QString &f : files)
         QCOMPARE(historyEntries(f).size(), 1);
 
@@ -290,17 +294,35 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     QVERIFY(TestSupport::writeWav(pattern, samples));
     const QString splitFolder = m_folder + QStringLiteral("-silence");
     w.SetOutPath(splitFolder + QLatin1Char('/'));
-    setPreference(QStringLiteral("Split_Recording"), QStringLiteral("Split_According_To_Silence"), QStringLiteral("Y"));
     setPreference(QStringLiteral("Split_Recording"), QStringLiteral("Silence_More_Than"), QStringLiteral("700"));
-    // The recording runs before the pattern plays, so its first tone is whole;
-    // the silence before it stays far below the split limit.
-    QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->recordedTime() > 0, 10000);
+    // The split is on only from the moment the recorder has the first tone
+    // until it has split: the silence before the pattern (a loaded machine
+    // may take longer than the limit to start a player) and after it (while
+    // the test waits for its end) must not split. The panel reads the
+    // setting on every check.
+    const auto splitBySilence = [](bool on) {
+        setPreference(QStringLiteral("Split_Recording"), QStringLiteral("Split_According_To_Silence"),
+                      on ? QStringLiteral("Y") : QStringLiteral("N"));
+    };
+    splitBySilence(false);
+    std::pair<double, double> tones;
     {
-        Playback play(pattern);
+        SourceWitness device(AppFixture::deviceMonitor());
+        QVERIFY(device.listening());
+        QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->recordedTime() > 0, 10000);
+        auto *panel = w.findChild<QRecordingWidget *>();
+        QVERIFY(panel);
+        QSignalSpy sound(panel, &QRecordingWidget::emitIsRecordingAlwaysSilence);
         const QString first = w.recordObject()->outputPath();
+        Playback play(pattern);
+        QTRY_VERIFY_WITH_TIMEOUT(sound.count() > 0, 10000);
+        splitBySilence(true);
         QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->outputPath() != first, 8000);
+        splitBySilence(false);
         QVERIFY(play.waitEnd(10000));
+        QVERIFY(MediaProbe::waitHeardToItsEnd(device) > 0);
+        tones = MediaProbe::toneSecondsAroundThePause(MediaProbe::heardMono(device));
     }
     waitRecorded(w, w.recordObject()->recordedTime() + 300000);
     QTest::mouseClick(ui->m_btnStopRecord, Qt::LeftButton);
@@ -309,26 +331,33 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     QCOMPARE(files.size(), 2);
     a = MediaProbe::toneSeconds(MediaProbe::decode(files[0]).mono);
     b = MediaProbe::toneSeconds(MediaProbe::decode(files[1]).mono);
-    qInfo("silence split: tone before %.3f s, after %.3f s", a, b);
-    QVERIFY2(qAbs(a - 1.5) <= 0.05 && qAbs(b - 1.5) <= 0.05, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+    qInfo("silence split: tone before %.3f s, after %.3f s; heard %.3f s and %.3f s", a, b, tones.first,
+          tones.second);
+    holds = MediaProbe::holdsWhatWasHeard(a, tones.first, 1.5) + MediaProbe::holdsWhatWasHeard(b, tones.second, 1.5);
+    QVERIFY2(holds.isEmpty(), qPrintable(holds));
 }
 
 // An album played by a media player, recorded with a split by silence: the
 // split comes in the first track's silent ending, while the player still
 // names that track; the next file holds the next track and is named after it.
+// The silence is timed by the clock, and a silence that goes on splits again
+// each time the limit passes: the ending is 1.5 times the limit, so that a
+// loaded machine, whose server hands its sound over late and loses some of
+// it (stretching a 4 s silence past 4.2 s under full load), splits it once,
+// and leaves over a second of it for the player to name the first track.
 void TestRecording::aSplitInASilentEndingNamesTheNextFileAfterItsTrack()
 {
     MainWindow &w = *m_window;
     const QString first = m_dir.filePath(QStringLiteral("first-track.wav"));
     QVector<float> samples = TestSupport::sineTone(440, 4.0);
-    samples += QVector<float>(4 * 44100 * 2, 0.0f);
+    samples += QVector<float>(int(4.5 * 44100) * 2, 0.0f);
     QVERIFY(TestSupport::writeWav(first, samples));
     const QString second = m_dir.filePath(QStringLiteral("second-track.wav"));
     QVERIFY(TestSupport::writeToneWav(second, 660, 8.0, 44100, 2, 0.5));
     setPreference(QStringLiteral("Split_Recording"), QStringLiteral("Split_According_To_Silence"),
                   QStringLiteral("Y"));
     setPreference(QStringLiteral("Split_Recording"), QStringLiteral("Silence_More_Than"),
-                  QStringLiteral("2000"));
+                  QStringLiteral("3000"));
 
     TestSupport::MprisPlayer player(
         {QStringLiteral("album"), QStringLiteral("Playing"), QStringLiteral("Silver River"),
@@ -346,11 +375,15 @@ void TestRecording::aSplitInASilentEndingNamesTheNextFileAfterItsTrack()
                    : QString::fromUtf8(tags.calls().last().first().value<JXRecognizerAudioTagInfo>().title);
     };
     QTRY_COMPARE_WITH_TIMEOUT(recognised(), QStringLiteral("Silver River"), 15000);
-    // Split two seconds into the four of silence, the player still naming the first track.
+    // Split three seconds into the silence, the player still naming the first track.
     QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->outputPath() != firstFile, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(player.said("track 2"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(recognised(), QStringLiteral("Golden Field"), 15000);
-    QCOMPARE(tags.count(), 2);
+    QStringList titles;
+    for (const QVariantList &call : tags.calls())
+        titles << QString::fromUtf8(call.first().value<JXRecognizerAudioTagInfo>().title);
+    QVERIFY2(titles == (QStringList{QStringLiteral("Silver River"), QStringLiteral("Golden Field")}),
+             qPrintable(titles.join(QStringLiteral(", "))));
     QTest::mouseClick(w.form()->m_btnStopRecord, Qt::LeftButton);
     QVERIFY(recordingStored(w));
 
@@ -417,6 +450,7 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
     QTRY_VERIFY(w.recordObject()->recordedTime() > 200000);
     const QString first = w.recordObject()->outputPath();
     QString second;
+    double heard = 0;
     {
         SourceWitness device(AppFixture::deviceMonitor());
         QVERIFY(device.listening());
@@ -439,6 +473,7 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
                                  10000);
         second = w.recordObject()->outputPath();
         QVERIFY(play.waitEnd(10000));
+        heard = MediaProbe::waitHeardToItsEnd(device);
     }
     waitRecorded(w, w.recordObject()->recordedTime() + 300000);
 
@@ -469,9 +504,10 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
     QCOMPARE(recordings(m_folder), (QStringList{first, second, third}));
     const double a = MediaProbe::toneSeconds(MediaProbe::decode(first).mono);
     const double b = MediaProbe::toneSeconds(MediaProbe::decode(second).mono);
-    qInfo("cut while finishing: tone before %.3f s, after %.3f s", a, b);
+    qInfo("cut while finishing: tone before %.3f s, after %.3f s, heard %.3f s", a, b, heard);
     QVERIFY(a > 1.0 && b > 1.0);
-    QVERIFY2(qAbs(a + b - 3.0) <= 0.05, qPrintable(QString::number(a + b)));
+    const QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, 3.0);
+    QVERIFY2(holds.isEmpty(), qPrintable(holds));
     const MediaProbe::Decoded last = MediaProbe::decode(third);
     QVERIFY2(MediaProbe::toneSeconds(last.mono) > 1.0,
              qPrintable(QString::number(MediaProbe::toneSeconds(last.mono))));

@@ -102,33 +102,97 @@ double toneSeconds(const QVector<float> &mono)
 double pitch(const QVector<float> &mono)
 {
     const int window = 2205;
-    QVector<double> pitches;
-    for (int at = 0; at + window <= mono.size(); at += window) {
-        const float *s = mono.constData() + at;
-        if (TestSupport::rms(s, window) <= 0.1)
-            continue;
-        int crossings = 0;
-        for (int i = 1; i < window; ++i)
-            crossings += (s[i - 1] < 0) != (s[i] < 0);
-        pitches << crossings / 2.0 / (window / 44100.0);
-    }
-    if (pitches.isEmpty())
+    QVector<int> loud;
+    for (int at = 0; at + window <= mono.size(); at += window)
+        if (TestSupport::rms(mono.constData() + at, window) > 0.1)
+            loud << at;
+    const auto power = [&](double frequency) {
+        double sum = 0;
+        for (int at : loud)
+            sum += TestSupport::goertzelPower(mono.constData() + at, window, frequency, 44100);
+        return sum;
+    };
+    // The strongest frequency, 10 Hz apart, then to the hertz around it.
+    double best = 0, bestPower = 0;
+    const auto scan = [&](double from, double to, double step) {
+        for (double f = from; f <= to; f += step) {
+            const double p = power(f);
+            if (p > bestPower) {
+                bestPower = p;
+                best = f;
+            }
+        }
+    };
+    if (loud.isEmpty())
         return 0;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    return pitches[pitches.size() / 2];
+    scan(50, 4000, 10);
+    scan(best - 10, best + 10, 1);
+    return best;
+}
+
+std::pair<double, double> toneSecondsAroundThePause(const QVector<float> &mono)
+{
+    const int window = 441;
+    QVector<bool> loud;
+    for (int at = 0; at + window <= mono.size(); at += window)
+        loud << (TestSupport::rms(mono.constData() + at, window) > 0.1);
+    const int first = int(loud.indexOf(true));
+    const int last = int(loud.lastIndexOf(true));
+    int pauseAt = -1, pauseLength = 0;
+    for (int i = first + 1, run = 0; first >= 0 && i < last; ++i) {
+        run = loud[i] ? 0 : run + 1;
+        if (run > pauseLength) {
+            pauseLength = run;
+            pauseAt = i;
+        }
+    }
+    if (pauseAt < 0)
+        return {toneSeconds(mono), 0.0};
+    return {toneSeconds(mono.mid(0, pauseAt * window)), toneSeconds(mono.mid(pauseAt * window))};
+}
+
+QVector<float> heardMono(const TestSupport::SourceWitness &witness)
+{
+    const QVector<float> stereo = witness.heard();
+    QVector<float> mono(stereo.size() / 2);
+    for (int i = 0; i < mono.size(); ++i)
+        mono[i] = stereo[2 * i];
+    return mono;
 }
 
 bool waitHeard(const TestSupport::SourceWitness &witness, double seconds, int ms)
 {
-    return QTest::qWaitFor(
+    return QTest::qWaitFor([&] { return toneSeconds(heardMono(witness)) >= seconds; }, ms);
+}
+
+double waitHeardToItsEnd(const TestSupport::SourceWitness &witness, int ms)
+{
+    double seconds = -1;
+    const bool ended = QTest::qWaitFor(
         [&] {
-            const QVector<float> stereo = witness.heard();
-            QVector<float> mono(stereo.size() / 2);
-            for (int i = 0; i < mono.size(); ++i)
-                mono[i] = stereo[2 * i];
-            return toneSeconds(mono) >= seconds;
+            const QVector<float> mono = heardMono(witness);
+            const int window = 441;
+            int lastLoud = -1;
+            for (int at = 0; at + window <= mono.size(); at += window)
+                if (TestSupport::rms(mono.constData() + at, window) > 0.1)
+                    lastLoud = at + window;
+            if (lastLoud < 0 || mono.size() - lastLoud < 4410)
+                return false;
+            seconds = toneSeconds(mono);
+            return true;
         },
         ms);
+    return ended ? seconds : -1;
+}
+
+QString holdsWhatWasHeard(double recorded, double heard, double played)
+{
+    if (recorded >= heard - 0.05 && recorded <= played + 0.05)
+        return QString();
+    return QStringLiteral("%1 s of tone recorded, %2 s heard by another client, %3 s played")
+        .arg(recorded, 0, 'f', 3)
+        .arg(heard, 0, 'f', 3)
+        .arg(played, 0, 'f', 3);
 }
 
 QString holdsTheTone(const Decoded &file, int serverBreaks, double minShare, double frequency)
