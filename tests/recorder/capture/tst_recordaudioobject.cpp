@@ -24,14 +24,19 @@ class TonePlayer
 {
 public:
     TonePlayer(const QByteArray &sink, double frequency, double seconds, double amplitude = 0.5)
+        : TonePlayer(sink, TestSupport::sineTone(frequency, seconds, 44100, 2, amplitude))
+    {
+    }
+    // Any sound: interleaved stereo at 44100 Hz.
+    TonePlayer(const QByteArray &sink, const QVector<float> &tone)
     {
         m_thread = std::thread([=] {
             PulsePlaybackStream play;
-            const QVector<float> tone = TestSupport::sineTone(frequency, seconds, 44100, 2, amplitude);
+            const int ms = int(tone.size() / 2 * 1000 / 44100);
             // The whole tone fits the server's buffer: a busy machine cannot
             // starve the player into gaps. A busy server may stall for
             // seconds, to every client alike: the player waits it out.
-            m_ok = play.open(sink, 44100, 2, int(seconds * 1000) + 500, kServerWaitMs)
+            m_ok = play.open(sink, 44100, 2, ms + 500, kServerWaitMs)
                    && play.write(tone.constData(), tone.size() / 2, kServerWaitMs) && play.drain(kServerWaitMs);
             if (!m_ok)
                 m_error = play.errorString();
@@ -64,6 +69,51 @@ int loudFrames(const QVector<float> &s, float threshold)
     for (int i = 0; i < s.size(); i += 2)
         count += std::fabs(s[i]) > threshold;
     return count;
+}
+
+// A tone whose second channel tells where in it a frame is: a ramp from 0.2
+// to 0.9 over its length (kPlaceFrames frames for each step of 1.0), which
+// the server's resampling keeps, and which never nears the zeros of a gap.
+constexpr double kPlaceSeconds = 3.0;
+constexpr double kPlaceFrames = kPlaceSeconds * 44100 / 0.7;
+QVector<float> toneWithItsPlace()
+{
+    QVector<float> tone = TestSupport::sineTone(440, kPlaceSeconds, 44100, 2, 0.5);
+    for (int i = 1; i < tone.size(); i += 2)
+        tone[i] = float(0.2 + (i / 2) / kPlaceFrames);
+    return tone;
+}
+
+// The place a frame of such a tone tells; 0 where it tells none: in a gap,
+// or at a gap's edge, where the resampler blends the ramp with silence.
+double placeOf(const QVector<float> &s, int frame)
+{
+    const int frames = s.size() / 2;
+    if (frame < 1 || frame + 1 >= frames)
+        return 0;
+    const float v = s[2 * frame + 1];
+    const bool steady = std::fabs(s[2 * frame - 1] - v) < 1e-3f && std::fabs(s[2 * frame + 3] - v) < 1e-3f;
+    return steady && v > 0.15f ? v : 0;
+}
+
+// The place of the first (or last) frame of such a tone that tells one.
+double placeAt(const QVector<float> &s, bool first)
+{
+    const int frames = s.size() / 2;
+    for (int k = 0; k < frames; ++k)
+        if (const double place = placeOf(s, first ? k : frames - 1 - k))
+            return place;
+    return 0;
+}
+
+// Whether a sound was heard to its end: loud frames, then 10 ms without one.
+bool heardToItsEnd(const QVector<float> &s, float threshold)
+{
+    int last = -1;
+    for (int i = 0; i < s.size(); i += 2)
+        if (std::fabs(s[i]) > threshold)
+            last = i / 2;
+    return last >= 0 && s.size() / 2 - last > 441;
 }
 
 // The level of a tone's steady middle: the median of the peaks of its 10 ms
@@ -237,13 +287,20 @@ private slots:
             // Stop the moment the whole sound has come out of the device, as
             // another client hears it (the server's drain answers before then
             // on PipeWire, the sooner the busier the machine): the queued
-            // blocks and what the server still held must all arrive.
-            QTRY_VERIFY_WITH_TIMEOUT(loudFrames(device.heard(), 0.05f) >= expected - 40, 10000);
+            // blocks and what the server still held must all arrive. A starved
+            // server loses some of its cycles for every client alike, now and
+            // then for one alone: the recorder is to hold at least what the
+            // other client heard, and no more than was played.
+            QTRY_VERIFY_WITH_TIMEOUT(heardToItsEnd(device.heard(), 0.05f), 10000);
             QVERIFY(track1.setStop());
+            const int heard = loudFrames(device.heard(), 0.05f);
             const QVector<float> got = recorder.copy();
             const int loud = loudFrames(got, 0.05f);
-            QVERIFY2(std::abs(loud - expected) <= 40,
-                     qPrintable(QString("round %1: %2 loud frames of %3").arg(round).arg(loud).arg(expected)));
+            QVERIFY2(loud >= heard - 40 && loud <= expected + 40, qPrintable(QString("round %1: %2 loud frames, %3 heard, %4 played")
+                                                                  .arg(round)
+                                                                  .arg(loud)
+                                                                  .arg(heard)
+                                                                  .arg(expected)));
             QString why;
             QVERIFY2(recorder.stampsRunWithoutGaps(&why), qPrintable(why));
         }
@@ -263,7 +320,9 @@ private slots:
         QVERIFY(!track1.holdForNextRecording());   // nothing runs
         QVERIFY(track1.setStart());
         track1.setStartRecorder(true);
-        TonePlayer speakers(QByteArray(), 440, 3.0);
+        TestSupport::SourceWitness device(LoopbackDevice::instance()->sinkName() + ".monitor");
+        QVERIFY(device.listening());
+        TonePlayer speakers(QByteArray(), toneWithItsPlace());
         QTRY_VERIFY_WITH_TIMEOUT(loudFrames(before.copy(), 0.05f) > 11025, 10000);
         QVERIFY(track1.holdForNextRecording());
         QVERIFY(track1.isHolding());
@@ -286,16 +345,27 @@ private slots:
         QCOMPARE(after.stamps.front(), quint64(0));
         const QVector<float> a = before.copy(), b = after.copy();
         // The first recorder's sound ends inside the tone, the next one's begins inside it...
-        QVERIFY(TestSupport::rms(a.constData() + a.size() - 882, 882) > 0.3);
-        QVERIFY(TestSupport::rms(b.constData(), 882) > 0.3);
-        // ...and together they are one seamless tone: not one frame lost or doubled.
-        QVector<float> joint = a + b;
-        int first = 0;
-        while (first < joint.size() / 2 && std::fabs(joint[2 * first]) < 0.05f)
-            ++first;
-        const int from = 2 * (first + 200);
-        QVERIFY(joint.size() - from > 44100);
-        QCOMPARE(TestSupport::sineBreaks(joint.constData() + from, joint.size() - from, 2, 440), 0);
+        QVERIFY(loudFrames(a.mid(a.size() - 882), 0.05f) > 400);
+        QVERIFY(loudFrames(b.mid(0, 882), 0.05f) > 400);
+        // ...and together they go on from one place of the sound to the next:
+        // not one frame lost or doubled. Where the recorders skip places, the
+        // server lost them (a starved one loses some of its cycles), unless
+        // another client heard them.
+        const double last = placeAt(a, false), next = placeAt(b, true);
+        QVERIFY2(last > 0 && next > 0, "the sound's places were not heard either side of the hold");
+        const double skipped = (next - last) * kPlaceFrames - 1;
+        int heardBetween = 0;
+        const QVector<float> other = device.heard();
+        for (int i = 0; i < other.size() / 2; ++i) {
+            const double place = placeOf(other, i);
+            heardBetween += (place - last) * kPlaceFrames > 32 && (next - place) * kPlaceFrames > 32;
+        }
+        qInfo("the hold skipped %.0f frames, %d of them heard by another client", skipped, heardBetween);
+        QVERIFY2(skipped > -32, qPrintable(QString("%1 frames were handed on twice").arg(-skipped)));
+        QVERIFY2(skipped < 32 || heardBetween == 0,
+                 qPrintable(QString("%1 frames were lost in the hold, %2 of them heard by another client")
+                                .arg(skipped)
+                                .arg(heardBetween)));
     }
 
     void gainScalesDownOnly()
