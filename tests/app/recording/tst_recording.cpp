@@ -280,7 +280,9 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     double a = MediaProbe::toneSeconds(MediaProbe::decode(files[0]).mono);
     double b = MediaProbe::toneSeconds(MediaProbe::decode(files[1]).mono);
     qInfo("cut: tone before %.3f s, after %.3f s, heard %.3f s", a, b, heard);
-    QVERIFY(a > 1.0 && b > 1.0);
+    // The cut fell inside the tone; when, the machine decides: a loaded,
+    // sanitized program made it 0.6 s after the 1.5 s heard.
+    QVERIFY2(a > 0.3 && b > 0.3, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
     QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, 3.0);
     QVERIFY2(holds.isEmpty(), qPrintable(holds));
     for (const QString &f : files)
@@ -505,7 +507,7 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
     const double a = MediaProbe::toneSeconds(MediaProbe::decode(first).mono);
     const double b = MediaProbe::toneSeconds(MediaProbe::decode(second).mono);
     qInfo("cut while finishing: tone before %.3f s, after %.3f s, heard %.3f s", a, b, heard);
-    QVERIFY(a > 1.0 && b > 1.0);
+    QVERIFY2(a > 0.3 && b > 0.3, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
     const QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, 3.0);
     QVERIFY2(holds.isEmpty(), qPrintable(holds));
     const MediaProbe::Decoded last = MediaProbe::decode(third);
