@@ -58,6 +58,10 @@ using Moment = SourceWitness::Moment;
 
 namespace {
 
+// Only a hang fails this wait: a starved server may leave a short player
+// unfinished for many seconds (10 s ran out on a 3 s tone, all cores busy).
+constexpr int kPlayEndMs = 30000;
+
 QString preference(const QString &group, const QString &key)
 {
     return QVideoSettingXml::GetItemValue(group, key, QString(), QString());
@@ -268,7 +272,7 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
         QTest::mouseClick(ui->m_btnCut, Qt::LeftButton);
         QVERIFY(w.isRecording());
         QVERIFY(ui->m_btnStopRecord->isVisible());
-        QVERIFY(play.waitEnd(10000));
+        QVERIFY(play.waitEnd(kPlayEndMs));
         heard = MediaProbe::waitHeardToItsEnd(device);
     }
     // Let the tone's tail reach the file: 300 ms more of recorded sound.
@@ -322,7 +326,7 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
         splitBySilence(true);
         QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->outputPath() != first, 8000);
         splitBySilence(false);
-        QVERIFY(play.waitEnd(10000));
+        QVERIFY(play.waitEnd(kPlayEndMs));
         QVERIFY(MediaProbe::waitHeardToItsEnd(device) > 0);
         tones = MediaProbe::toneSecondsAroundThePause(MediaProbe::heardMono(device));
     }
@@ -474,7 +478,7 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
         QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->isRecording() && w.recordObject()->outputPath() != first,
                                  10000);
         second = w.recordObject()->outputPath();
-        QVERIFY(play.waitEnd(10000));
+        QVERIFY(play.waitEnd(kPlayEndMs));
         heard = MediaProbe::waitHeardToItsEnd(device);
     }
     waitRecorded(w, w.recordObject()->recordedTime() + 300000);
