@@ -89,14 +89,23 @@ double toneShareOfTenths(const QVector<float> &mono, double frequency)
     return shares[shares.size() / 2];
 }
 
+namespace {
+
+// The sound's 10 ms windows, whether each holds a tone clearly.
+constexpr int kWindow = 441;
+QVector<bool> loudWindows(const QVector<float> &mono)
+{
+    QVector<bool> loud;
+    for (int at = 0; at + kWindow <= mono.size(); at += kWindow)
+        loud << (TestSupport::rms(mono.constData() + at, kWindow) > 0.1);
+    return loud;
+}
+
+} // namespace
+
 double toneSeconds(const QVector<float> &mono)
 {
-    const int window = 441;
-    int loud = 0;
-    for (int at = 0; at + window <= mono.size(); at += window)
-        if (TestSupport::rms(mono.constData() + at, window) > 0.1)
-            ++loud;
-    return loud * window / 44100.0;
+    return loudWindows(mono).count(true) * kWindow / 44100.0;
 }
 
 double pitch(const QVector<float> &mono)
@@ -132,10 +141,7 @@ double pitch(const QVector<float> &mono)
 
 std::pair<double, double> toneSecondsAroundThePause(const QVector<float> &mono)
 {
-    const int window = 441;
-    QVector<bool> loud;
-    for (int at = 0; at + window <= mono.size(); at += window)
-        loud << (TestSupport::rms(mono.constData() + at, window) > 0.1);
+    const QVector<bool> loud = loudWindows(mono);
     const int first = int(loud.indexOf(true));
     const int last = int(loud.lastIndexOf(true));
     int pauseAt = -1, pauseLength = 0;
@@ -148,7 +154,7 @@ std::pair<double, double> toneSecondsAroundThePause(const QVector<float> &mono)
     }
     if (pauseAt < 0)
         return {toneSeconds(mono), 0.0};
-    return {toneSeconds(mono.mid(0, pauseAt * window)), toneSeconds(mono.mid(pauseAt * window))};
+    return {toneSeconds(mono.mid(0, pauseAt * kWindow)), toneSeconds(mono.mid(pauseAt * kWindow))};
 }
 
 QVector<float> heardMono(const TestSupport::SourceWitness &witness)
@@ -171,12 +177,8 @@ double waitHeardToItsEnd(const TestSupport::SourceWitness &witness, int ms)
     const bool ended = QTest::qWaitFor(
         [&] {
             const QVector<float> mono = heardMono(witness);
-            const int window = 441;
-            int lastLoud = -1;
-            for (int at = 0; at + window <= mono.size(); at += window)
-                if (TestSupport::rms(mono.constData() + at, window) > 0.1)
-                    lastLoud = at + window;
-            if (lastLoud < 0 || mono.size() - lastLoud < 4410)
+            const int lastLoud = int(loudWindows(mono).lastIndexOf(true));
+            if (lastLoud < 0 || mono.size() - (lastLoud + 1) * kWindow < 4410)
                 return false;
             seconds = toneSeconds(mono);
             return true;
