@@ -158,6 +158,7 @@ class InputMedia::Deadline
 public:
     Deadline(InputMedia &media, int ms) : m_media(media)
     {
+        media.m_limitReached = false;
         if (media.m_unbounded)
             return;
         const AVIOContext *pb = media.m_watched ? media.m_watched->pb : nullptr;
@@ -186,9 +187,11 @@ int InputMedia::interrupted(void *self)
     if (deadline == 0)
         return 0;
     const AVIOContext *pb = media->m_watched ? media->m_watched->pb : nullptr;
-    if (pb && media->m_byteLimit > 0 && pb->bytes_read > media->m_byteLimit)
-        return 1;
-    return steadyNowNs() > deadline ? 1 : 0;
+    const bool reached = (pb && media->m_byteLimit > 0 && pb->bytes_read > media->m_byteLimit)
+                         || steadyNowNs() > deadline;
+    if (reached)
+        media->m_limitReached = true;
+    return reached ? 1 : 0;
 }
 
 bool InputMedia::openDvdTitle(const std::string &folder, int title)
@@ -610,6 +613,18 @@ bool InputMedia::seek(uint64_t positionUs)
     int ret = avformat_seek_file(m_format.get(), -1, INT64_MIN, target, target, 0);
     if (ret < 0 && ret != AVERROR_EXIT)
         ret = av_seek_frame(m_format.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    // A search for the place that the limits cut short may still answer
+    // success, at a place it never verified (a file padded with zeros landed
+    // 6 s early): it failed.
+    if (ret >= 0 && m_limitReached)
+        ret = AVERROR_EXIT;
+    // The reader's failure is the limits' own, not the file's: left set, it
+    // would end every later read too, a seek back to where the play was
+    // included.
+    if (m_limitReached && m_format->pb) {
+        m_format->pb->error = 0;
+        m_format->pb->eof_reached = 0;
+    }
     if (ret < 0) {
         logInputError("seeking in " + m_path, ret);
         return false;

@@ -109,6 +109,8 @@ private:
     std::string m_openedUrl;              // what the caller asked to open
     std::string m_openingPath;            // its name in messages
     std::atomic<bool> m_interruptedByCaller{false};
+    // Whether the current Deadline's limits cut a call short.
+    mutable std::atomic<bool> m_limitReached{false};
 };
 
 // The decoder of one stream.

@@ -47,6 +47,8 @@ private slots:
     void decodesEverySampleOfAWav();
     void decodesCompressedAudioToItsLength();
     void seeksNearTheTarget();
+    void seekInAPaddedFile_data();
+    void seekInAPaddedFile();
     void picturesThroughTheFrameRole();
     void brokenInputEndsCleanly();
     void damageInTheMiddle_data();
@@ -118,6 +120,49 @@ void TestDecoder::seeksNearTheTarget()
     const int64_t at = rz::toMicroseconds(frame->best_effort_timestamp, tb);
     // The key frame at or before the target (mpeg4 puts one every 12 frames).
     QVERIFY2(at <= 1200000 && at >= 1200000 - 600000, qPrintable(QString::number(at)));
+}
+
+void TestDecoder::seekInAPaddedFile_data()
+{
+    QTest::addColumn<qint64>("zeroBytes");
+    QTest::addColumn<bool>("found");
+    // Without an index, finding a place reads the file from its end, about
+    // four times its size in all: past what one call may read, the place
+    // is not found.
+    QTest::newRow("no padding") << qint64(0) << true;
+    QTest::newRow("1 MB of zeros") << qint64(1) * 1024 * 1024 << true;
+    QTest::newRow("32 MB of zeros") << qint64(32) * 1024 * 1024 << false;
+}
+
+void TestDecoder::seekInAPaddedFile()
+{
+    QFETCH(qint64, zeroBytes);
+    QFETCH(bool, found);
+    const QString flac = MediaFiles::makeTone(m_dir.path(), QString("padded-%1").arg(zeroBytes),
+                                              MediaFiles::taggableFormats().at(2), 10.0);
+    QVERIFY(!flac.isEmpty());
+    {
+        QFile file(flac);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() + zeroBytes));
+    }
+    AudioToEnd audio;
+    QVERIFY(audio.open(flac));
+    if (!found) {
+        // Not found is a failure, never a place somewhere else; and the
+        // reader is left able to go back and read on to the file's end.
+        QVERIFY(!audio.decoder.seek(8000000));
+        QVERIFY(audio.decoder.seek(0));
+        audio.run();
+        QCOMPARE(audio.last, 0);
+        QCOMPARE(audio.samples, int64_t(10 * 44100));
+        return;
+    }
+    QVERIFY(audio.decoder.seek(8000000));
+    QCOMPARE(audio.decoder.next(audio.frame.get(), nullptr), 1);
+    const int stream = audio.input.bestStream(AVMEDIA_TYPE_AUDIO);
+    const int64_t at = rz::toMicroseconds(audio.frame->best_effort_timestamp,
+                                          audio.input.format()->streams[stream]->time_base);
+    QVERIFY2(at <= 8000000 && at > 7500000, qPrintable(QString::number(at)));
 }
 
 void TestDecoder::picturesThroughTheFrameRole()

@@ -320,7 +320,8 @@ void TestHostileInput::soundFollowedByZerosPlaysItsValidPart()
 // was (or stopped) with the reason, never playing with nothing heard. The
 // seek goes far past what the player has read ahead (its output holds a
 // second): only there does finding the place need the file's end, which is
-// zeros.
+// zeros. Finding it reads about four times the file: with 32 MB of zeros
+// that is always past what one call may read (16 MB came within 1 % of it).
 void TestHostileInput::seekIntoZerosWhilePlayingIsReported()
 {
     const auto formats = MediaFiles::taggableFormats();
@@ -328,7 +329,7 @@ void TestHostileInput::seekIntoZerosWhilePlayingIsReported()
     const QString flac = MediaFiles::makeTone(m_dir.path(), "seekvalid", formats.at(2), toneSeconds);
     QVERIFY(!flac.isEmpty());
     const QString path = m_dir.filePath("seek-zeros.flac");
-    QVERIFY(HostileFiles::copyWithZeros(flac, path, qint64(16) * 1024 * 1024));
+    QVERIFY(HostileFiles::copyWithZeros(flac, path, qint64(32) * 1024 * 1024));
 
     void *player = rz_player_create(RZ_PLAYER_DEFAULT);
     QCOMPARE(rz_player_open_ex(player, path.toUtf8().constData(), 0, 0, 0, 0), 1);
@@ -359,6 +360,8 @@ void TestHostileInput::seekIntoZerosWhilePlayingIsReported()
     if (rz_player_play(player)) {
         QVERIFY(QByteArray(rz_player_get_error_text(player)).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(player), kBoundMs + int(toneSeconds * 1000));
+        // To the file's end, not to a read the failed seek left failing.
+        QVERIFY2(QByteArray(rz_player_get_error_text(player)).isEmpty(), rz_player_get_error_text(player));
         QVERIFY(capture.waitForSilenceAfterSound());
         const double heard = SoundLevel::audibleSeconds(capture.stop());
         const double rest = toneSeconds - double(after) / 1e6;
