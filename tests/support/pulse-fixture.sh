@@ -135,6 +135,16 @@ start_pipewire() {
     spawn "$log" pipewire-pulse
     export PULSE_SERVER=unix:$runtime/native
     wait_until pa info || { echo "pulse-fixture: pipewire-pulse does not answer" >&2; cat "$log" >&2; exit 1; }
+    # The graph runs in cycles of 4096 frames (85 ms at its 48 kHz) rather
+    # than the 1024 that a 20 ms listener asks for: on the virtual machines
+    # the tests run on, a real-time thread's timer was measured waking up to
+    # 150 ms late, quiet or busy, and at 1024 frames the server then dropped
+    # sound for every client (paplay to parec, a 4 s tone: 40-120 ms missing
+    # in every run; at 4096 once in six, at 8192 never, but a pause heard a
+    # cycle late). VELMORA_PW_QUANTUM sets another size, 0 the server's own.
+    cycle_frames=${VELMORA_PW_QUANTUM:-4096}
+    timeout 10 pw-metadata -n settings 0 clock.force-quantum "$cycle_frames" >/dev/null || {
+        echo "pulse-fixture: the graph's cycle could not be set" >&2; exit 1; }
     local verb what args
     while read -r verb what args; do
         # The rest of the line goes as it stands, quotes included.
@@ -175,6 +185,7 @@ start)
     export XDG_RUNTIME_DIR=$dir
     export PULSE_RUNTIME_PATH=$runtime
     export PULSE_SERVER=unix:$runtime/native
+    cycle_frames=0 # PipeWire's graph cycle at 48 kHz when set; PulseAudio has none
     "start_$kind"
     cat > "$dir/pulse.env" <<ENV
 export XDG_RUNTIME_DIR=$dir
@@ -183,6 +194,7 @@ export PULSE_SERVER=unix:$runtime/native
 export PULSE_STATE_PATH=$dir/state
 export PULSE_CONFIG_PATH=$dir/config
 export VELMORA_SOUND_SERVER=$kind
+export VELMORA_SERVER_CYCLE_FRAMES=$cycle_frames
 ENV
     ;;
 stop)

@@ -301,6 +301,12 @@ bool soundServerIsPipeWire()
     return qEnvironmentVariable("VELMORA_SOUND_SERVER") == QLatin1String("pipewire");
 }
 
+double serverCycleSeconds()
+{
+    return soundServerIsPipeWire() ? qEnvironmentVariableIntValue("VELMORA_SERVER_CYCLE_FRAMES") / 48000.0
+                                   : 0.0;
+}
+
 int sineBreaks(const float *samples, int count, int stride, double frequency, int sampleRate,
                double tolerance)
 {

@@ -112,6 +112,10 @@ int runProgram(const QString &program, const QStringList &args, int timeoutMs = 
 
 // The private sound server is PipeWire's pulse server (else PulseAudio).
 bool soundServerIsPipeWire();
+// Seconds of one cycle of the private PipeWire server's graph, which the
+// fixture sets; 0 on PulseAudio. A pause or a flush cannot take back the
+// cycle the server has already taken: up to that much more (or less) sound.
+double serverCycleSeconds();
 // Stops ("stop") or starts again ("start") the private sound server of the
 // running test, as a user's server goes away and comes back; true when done.
 bool controlSoundServer(const QString &command);
