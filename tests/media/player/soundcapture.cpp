@@ -121,6 +121,22 @@ QString SoundCapture::lengthAgrees(const QVector<float> &capture, double seconds
     return QString("heard %1 s of %2 s, the capture missed %3 s").arg(audible).arg(seconds).arg(missed);
 }
 
+QString SoundCapture::positionCatchesUp(const std::function<quint64()> &position, quint64 startUs,
+                                        const QElapsedTimer &since, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        // Heard before the position is read, the wall clock after it.
+        const double heard = SoundLevel::audibleSeconds(peek());
+        const quint64 now = position();
+        const SoundLevel::PositionCheck check = SoundLevel::checkPosition(now, startUs, heard,
+                                                                          TestSupport::sinceStart(since));
+        if (!check.behind || deadline.hasExpired())
+            return check.text;
+        QTest::qWait(50);
+    }
+}
+
 bool SoundCapture::waitForSilenceAfterSound(double quiet, int timeoutMs)
 {
     return QTest::qWaitFor(
@@ -260,17 +276,26 @@ double toneSeconds(const QVector<float> &capture, double from, double frequency,
     return found;
 }
 
-QString positionAgrees(quint64 positionUs, quint64 startUs, double heard, double wall, double ratio)
+PositionCheck checkPosition(quint64 positionUs, quint64 startUs, double heard, double wall, double ratio)
 {
     // The heard span is measured in 20 ms blocks, and PipeWire's pulse server
     // reports the played position in steps of up to about 95 ms.
     const double slack = 0.1;
     const double moved = (double(positionUs) - double(startUs)) / 1e6;
-    if (moved < heard * ratio - slack)
-        return QString("position %1 s behind the %2 s heard").arg(moved).arg(heard * ratio);
-    if (moved > wall * ratio + slack)
-        return QString("position %1 s ahead of the %2 s of wall clock").arg(moved).arg(wall * ratio);
-    return {};
+    PositionCheck check;
+    if (moved < heard * ratio - slack) {
+        check.behind = true;
+        check.text = QString("position %1 s behind the %2 s heard").arg(moved).arg(heard * ratio);
+    } else if (moved > wall * ratio + slack) {
+        check.ahead = true;
+        check.text = QString("position %1 s ahead of the %2 s of wall clock").arg(moved).arg(wall * ratio);
+    }
+    return check;
+}
+
+QString positionAgrees(quint64 positionUs, quint64 startUs, double heard, double wall, double ratio)
+{
+    return checkPosition(positionUs, startUs, heard, wall, ratio).text;
 }
 
 QString endAgrees(double capturedAtEnd, const QVector<float> &capture)

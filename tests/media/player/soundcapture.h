@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <functional>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -46,6 +47,15 @@ public:
     // `seconds`, give or take `tolerance`, and less by what this capture
     // missed; otherwise the disagreement, for the failure message.
     QString lengthAgrees(const QVector<float> &capture, double seconds, double tolerance);
+    // Empty once a play position read from `position` agrees with the sound
+    // this capture heard of a play from `startUs` that began `since`, read
+    // again until it does for up to `timeoutMs`: libpulse's interpolated
+    // time starts again on the first report after a resume and eases
+    // towards later ones, so a report a busy server answers late leaves it
+    // behind the sound for a while. A position ahead of the wall clock
+    // fails at once. Otherwise the last disagreement, for the message.
+    QString positionCatchesUp(const std::function<quint64()> &position, quint64 startUs,
+                              const QElapsedTimer &since, int timeoutMs = 3000);
 
 private:
     static constexpr int kStartMs = 30000;
@@ -108,6 +118,13 @@ double toneSeconds(const QVector<float> &capture, double from, double frequency,
 // Otherwise the disagreement, for the failure message.
 QString positionAgrees(quint64 positionUs, quint64 startUs, double heard, double wall,
                        double ratio = 1.0);
+// The same, told apart: behind the sound heard, or ahead of the wall clock.
+struct PositionCheck
+{
+    bool behind = false, ahead = false;
+    QString text;
+};
+PositionCheck checkPosition(quint64 positionUs, quint64 startUs, double heard, double wall, double ratio = 1.0);
 // Empty when an end reported once `capturedAtEnd` seconds were in the capture
 // agrees with the sound in it: its last sound was heard by then (give or take
 // the capture's own delay), and not long before. Measured on the capture, not

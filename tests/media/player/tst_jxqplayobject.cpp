@@ -213,17 +213,13 @@ void TestJXQPlayObject::pauseSilencesAndPlayResumes()
     QVERIFY(resumed.start());
     timer.restart();
     engine.StartPlay();
-    // Judged once the clock has settled: libpulse's interpolated time starts
-    // again on the first report after a resume that says the stream plays,
-    // and eases towards later ones over a second; a report that a busy server
-    // answers late leaves it behind the sound for that while.
     QVERIFY(resumed.waitForHeard(1.5));
-    const double heardAfter = SoundLevel::audibleSeconds(resumed.peek());
-    const quint64 after = engine.getCurrentPlayerPos();
-    const double resumedFor = TestSupport::sinceStart(timer);
-    const QVector<float> heard = resumed.stop();
-    agrees = SoundLevel::positionAgrees(after, pausedAt, heardAfter, resumedFor);
+    // Its first 1.5 s is still in the first half, however long the clock
+    // takes to settle below.
+    const double settledFrom = resumed.seconds();
+    agrees = resumed.positionCatchesUp([&] { return engine.getCurrentPlayerPos(); }, pausedAt, timer);
     QVERIFY2(agrees.isEmpty(), qPrintable(agrees));
+    const QVector<float> heard = SoundLevel::slice(resumed.stop(), 0, settledFrom);
     QVERIFY(SoundLevel::tone(heard, 440) > 100 * SoundLevel::tone(heard, 880));
 }
 

@@ -229,18 +229,14 @@ void TestPlayerRole::pauseSilencesAndResumesWhereItStopped()
     QVERIFY(resumed.start());
     timer.restart();
     QCOMPARE(rz_player_play(p.handle), 1);
-    // Judged once the clock has settled: libpulse's interpolated time starts
-    // again on the first report after a resume that says the stream plays,
-    // and eases towards later ones over a second; a report that a busy server
-    // answers late leaves it behind the sound for that while.
     QVERIFY(resumed.waitForHeard(1.5));
-    const double heardAfter = SoundLevel::audibleSeconds(resumed.peek());
-    const quint64 after = rz_player_get_play_time(p.handle);
-    const double resumedFor = TestSupport::sinceStart(timer);
-    const QVector<float> heard = resumed.stop();
-    // Resumed from the same place, still in the first half.
-    agrees = SoundLevel::positionAgrees(after, pausedAt, heardAfter, resumedFor);
+    // Its first 1.5 s is still in the first half, however long the clock
+    // takes to settle below.
+    const double settledFrom = resumed.seconds();
+    // Resumed from the same place.
+    agrees = resumed.positionCatchesUp([&] { return rz_player_get_play_time(p.handle); }, pausedAt, timer);
     QVERIFY2(agrees.isEmpty(), qPrintable(agrees));
+    const QVector<float> heard = SoundLevel::slice(resumed.stop(), 0, settledFrom);
     QVERIFY(SoundLevel::tone(heard, 440) > 100 * SoundLevel::tone(heard, 880));
 }
 
@@ -456,6 +452,7 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     const double from = SoundLevel::heard(capture.peek()).from;
     const double level = SoundLevel::medianDb(capture.peek(), from + 0.1, SoundLevel::seconds(capture.peek()));
     const double before = rz_player_get_play_time(p.handle) / 1e6;
+    const double heardAtChange = SoundLevel::audibleSeconds(capture.peek());
     const TestSupport::RunQueueDelay starved(TestSupport::RunQueueDelay::selfAndSoundServer());
     if (equalizer) {
         const double bands[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
@@ -482,19 +479,27 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
 
     const double old = secondsAtLevel(heard, level, changed);
     const double remade = secondsAtLevel(heard, changed, level);
-    const QString figures = QString("level %1 dB; %2 s at it, the change made at %3 s; %4 s at the new level; "
-                                    "held from running %5 s")
+    const QString figures = QString("level %1 dB; %2 s at it, %3 s of it heard when the change was made "
+                                    "between %4 and %5 s; %6 s at the new level; held from running %7 s")
                                 .arg(level, 0, 'f', 1)
                                 .arg(old, 0, 'f', 3)
+                                .arg(heardAtChange, 0, 'f', 3)
+                                .arg(before, 0, 'f', 3)
                                 .arg(after, 0, 'f', 3)
                                 .arg(remade, 0, 'f', 3)
                                 .arg(held, 0, 'f', 3);
     qInfo("%s", qPrintable(figures));
     QVERIFY2(level > -30, qPrintable(figures));
     QVERIFY2(sounded, qPrintable(figures));
-    QVERIFY2(old > before - 0.05, qPrintable(figures));
+    // What was heard before the change stays at the old level. (The play
+    // position may run ahead of the sound by a step of the server's reports:
+    // the capture is the witness.)
+    QVERIFY2(old > heardAtChange - 0.03, qPrintable(figures));
     QVERIFY2(old < after + 0.25 + held, qPrintable(figures));
-    QVERIFY2(std::abs(old + remade - 3.0) < 0.06, qPrintable(figures));
+    // Nothing of it twice, and nothing lost but the cycle a PipeWire server
+    // had under way when the output was flushed.
+    QVERIFY2(old + remade < 3.06 && old + remade > 2.94 - TestSupport::serverCycleSeconds(),
+             qPrintable(figures));
     // And the new level is the one asked for.
     const double now = SoundLevel::medianDb(heard, from + old + 0.2, from + old + std::min(1.3, remade));
     QVERIFY2(std::abs(now - changed) < 1.0, qPrintable(figures + QString("; then %1 dB").arg(now)));
