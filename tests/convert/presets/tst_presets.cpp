@@ -112,7 +112,11 @@ void TestPresets::everyPresetRecords()
     const MediaProbe::Decoded d = MediaProbe::decode(path);
     QVERIFY2(d.seconds() > 1.8 && d.seconds() < lasted + 0.1,
              qPrintable(QString("%1 s recorded in %2 s").arg(d.seconds()).arg(lasted)));
-    QVERIFY2(MediaProbe::toneShare(d.mono, 440) > 0.8, qPrintable(QString::number(MediaProbe::toneShare(d.mono, 440))));
+    // Recorded through the server: judged a tenth at a time, so that one
+    // cycle the server skipped (a break in the sine's phase) takes the share
+    // of one tenth, not of the whole second.
+    const double share = MediaProbe::toneShareOfTenths(d.mono, 440);
+    QVERIFY2(share > 0.8, qPrintable(QString::number(share)));
     // A lossy preset's bit rate follows the quality.
     if (a.audioBitRate) {
         const double kbps = MediaProbe::formatEntry(path, "bit_rate").toDouble() / 1000.0;

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace EditorRecording;
@@ -114,19 +115,23 @@ QString TestTrimPanel::segmentFile(const QString &name)
 
 // Empty when the step of the tone heard 0.1 s from heardAt + shift is the
 // recording's from recordedAt + shift, at the first shift where the recording
-// holds one step from 0.1 s before to 0.1 s after (the heard and the recorded
-// times may differ by hundredths); else why not. The tone steps once a second,
-// so of two shifts 0.35 s apart one is clear of a step.
+// holds one step from 0.1 s before to 0.1 s after, and a server cycle more
+// either side (the heard and the recorded times may differ by that); else why
+// not. The tone steps once a second, so of three shifts 0.25 s apart one is
+// clear of a step by 0.185 s.
 QString TestTrimPanel::stepsAgree(const QVector<float> &sound, double heardAt, double recordedAt,
                                   const QVector<double> &shifts) const
 {
     const auto recorded = [this](double from) {
         return dominantStep(m_decoded.mid(int(from * 44100), 4410), 1);
     };
+    // A PipeWire server may drop a cycle, or play one out past a pause: the
+    // heard sound may sit that much off the recording.
+    const double edge = 0.1 + TestSupport::serverCycleSeconds();
     for (double shift : shifts) {
         const double from = recordedAt + shift;
         const double step = recorded(from);
-        if (recorded(from - 0.1) != step || recorded(from + 0.1) != step)
+        if (recorded(from - edge) != step || recorded(from + edge) != step)
             continue;
         const double heardStep = dominantStep(SoundLevel::slice(sound, heardAt + shift, heardAt + shift + 0.1),
                                               2);
@@ -230,9 +235,13 @@ void TestTrimPanel::segmentPlayIsHeardFromItsStartToItsEnd()
     QVERIFY2(pausedAt > 5.0 && pausedAt < 5.4, qPrintable(QString::number(pausedAt)));
     const QString lasted = capture.lengthAgrees(sound, pausedAt - 2.0, 0.3);
     QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
-    QString agree = stepsAgree(played, 0, 2.0, {0.05, 0.4});
+    QString agree = stepsAgree(played, 0, 2.0, {0.05, 0.3, 0.55});
     QVERIFY2(agree.isEmpty(), qPrintable(agree));
-    agree = stepsAgree(played, length, pausedAt, {-0.2, -0.55});
+    // A PipeWire server plays out the cycle it has taken when the player
+    // pauses: the sound may end up to a cycle later than the position says.
+    const double soundEnd = std::clamp(2.0 + length, pausedAt,
+                                       pausedAt + TestSupport::serverCycleSeconds() + 0.06);
+    agree = stepsAgree(played, length, soundEnd, {-0.2, -0.45, -0.7});
     QVERIFY2(agree.isEmpty(), qPrintable(agree));
 
     // Played again after its end, the segment starts over; paused, it can

@@ -359,7 +359,10 @@ void TestRecordObject::splitBySilenceLosesNothing()
     });
     const QString first = m_dir.filePath("split-1.wav"), second = m_dir.filePath("split-2.wav");
     QVERIFY(rec.startRecorder(first, 100.0f, false));
+    double heard = 0;
     {
+        SourceWitness witness(m_sink.toUtf8() + ".monitor");
+        QVERIFY(witness.listening());
         Playback play(tone, m_sink);
         QTRY_VERIFY_WITH_TIMEOUT(loud > 0, 10000);
         // The cut comes about a second into the tone, by the recording's own clock.
@@ -371,6 +374,7 @@ void TestRecordObject::splitBySilenceLosesNothing()
         QCOMPARE(historyEntries(first).size(), 1);
         QVERIFY(rec.startRecorder(second, 100.0f, false));
         QVERIFY(play.waitEnd(10000));
+        heard = MediaProbe::waitHeardToItsEnd(witness);
     }
     // The end of the tone has been captured.
     QTRY_VERIFY_WITH_TIMEOUT(quietAfterLoud >= 3, 10000);
@@ -379,9 +383,12 @@ void TestRecordObject::splitBySilenceLosesNothing()
 
     const QVector<float> a = MediaProbe::decode(first).mono, b = MediaProbe::decode(second).mono;
     const double toneA = MediaProbe::toneSeconds(a), toneB = MediaProbe::toneSeconds(b);
-    qInfo("tone before the cut %.3f s, after %.3f s", toneA, toneB);
+    qInfo("tone before the cut %.3f s, after %.3f s, heard by another client %.3f s", toneA, toneB, heard);
     QVERIFY(toneA > 0.5 && toneB > 0.5);
-    QVERIFY2(qAbs(toneA + toneB - 3.0) <= 0.03, qPrintable(QString::number(toneA + toneB)));
+    // All that the server gave out: a starved server loses some of its
+    // cycles for every client alike.
+    const QString holds = MediaProbe::holdsWhatWasHeard(toneA + toneB, heard, 3.0);
+    QVERIFY2(holds.isEmpty(), qPrintable(holds));
     // The first file ends inside the tone and the second goes on with it
     // seamlessly: not one sample lost or doubled at the cut.
     const int span = 4410;
