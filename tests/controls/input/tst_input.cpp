@@ -36,10 +36,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -238,11 +244,65 @@ int loopSinks()
     return count;
 }
 
+// Records when a thread of its own, sleeping 5 ms at a time, was kept from
+// running past its wake-up: on the virtual machines the tests run on, a timer
+// was measured firing up to 150 ms late, quiet or busy, for every thread.
+class WakeLateness
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    WakeLateness()
+        : m_thread([this] { run(); })
+    {
+    }
+    ~WakeLateness()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    WakeLateness(const WakeLateness &) = delete;
+    WakeLateness &operator=(const WakeLateness &) = delete;
+    // The longest stretch within [from, to] that falls inside one late
+    // wake-up of this thread.
+    Clock::duration longestWithin(Clock::time_point from, Clock::time_point to) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Clock::duration longest{};
+        for (const auto &late : m_late) {
+            const auto overlap = std::min(to, late.second) - std::max(from, late.first);
+            longest = std::max(longest, overlap);
+        }
+        return longest;
+    }
+
+private:
+    void run()
+    {
+        const auto period = std::chrono::milliseconds(5);
+        while (!m_stop) {
+            const auto due = Clock::now() + period;
+            std::this_thread::sleep_until(due);
+            const auto woke = Clock::now();
+            if (woke - due > std::chrono::milliseconds(5)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_late.push_back({due, woke});
+            }
+        }
+    }
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> m_late;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 // The longest gap between the ticks of a 5 ms timer on this thread's event
-// loop, less the time the thread waited on the kernel's run queue within it:
-// how long the thread was kept from its events by its own work or a wait.
-// A loaded machine that keeps the runnable thread from a processor is not
-// the thread's stall.
+// loop, less the time the machine kept it from running within it: how long
+// the thread was kept from its events by its own work or a wait. The machine
+// keeps it either on the kernel's run queue (a loaded machine that keeps the
+// runnable thread from a processor) or by a late timer, which a thread of the
+// probe's own that does nothing else sees too. Of that, the time the thread
+// slept is a wait (on the sound server, say); the time it ran may also be
+// time its virtual processor was not given, which the guest counts as run.
 class StallProbe
 {
 public:
@@ -251,9 +311,8 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_clock.start();
-        m_last = 0;
-        m_lastWait = runQueueWaitNs();
+        m_last = Clock::now();
+        std::tie(m_lastRan, m_lastWait) = schedStat();
         m_timer.start(5);
     }
     ~StallProbe()
@@ -269,35 +328,60 @@ public:
         return m_longest / 1000000;
     }
     qint64 waitedMs() const { return m_waited / 1000000; }
+    qint64 lateMs() const { return m_late / 1000000; }
+    // How long the thread ran within its longest stall: the rest it slept.
+    qint64 ranInLongestMs() const { return m_ranInLongest / 1000000; }
+    // The longest the thread slept between two ticks, the machine's part
+    // and the timer's own 5 ms left out: a wait.
+    qint64 longestWaitMs() const { return (m_longestWait - 5000000) / 1000000; }
 
 private:
-    // The second field: nanoseconds this thread spent runnable but not running.
-    qint64 runQueueWaitNs() const
+    using Clock = std::chrono::steady_clock;
+    // The first two fields: nanoseconds this thread ran, and spent runnable
+    // but not running.
+    std::pair<qint64, qint64> schedStat() const
     {
         char text[128];
         const ssize_t n = m_schedstat >= 0 ? ::pread(m_schedstat, text, sizeof text - 1, 0) : -1;
         if (n <= 0)
-            return 0;
+            return {0, 0};
         text[n] = '\0';
         unsigned long long ran = 0, waited = 0;
-        return std::sscanf(text, "%llu %llu", &ran, &waited) == 2 ? qint64(waited) : 0;
+        return std::sscanf(text, "%llu %llu", &ran, &waited) == 2 ? std::pair<qint64, qint64>(ran, waited)
+                                                                  : std::pair<qint64, qint64>(0, 0);
     }
+    qint64 runQueueWaitNs() const { return schedStat().second; }
     void tick()
     {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 wait = runQueueWaitNs();
-        m_longest = qMax(m_longest, now - m_last - (wait - m_lastWait));
+        const Clock::time_point now = Clock::now();
+        const auto [ran, wait] = schedStat();
+        const qint64 gap = std::chrono::duration_cast<std::chrono::nanoseconds>(now - m_last).count();
+        const qint64 late =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(m_lateness.longestWithin(m_last, now)).count();
+        const qint64 kept = qMax(wait - m_lastWait, late);
+        const qint64 stall = gap - kept;
+        if (stall > m_longest) {
+            m_longest = stall;
+            m_ranInLongest = ran - m_lastRan;
+        }
+        m_longestWait = qMax(m_longestWait, gap - (ran - m_lastRan) - kept);
         m_waited += wait - m_lastWait;
+        m_late = qMax(m_late, late);
         m_last = now;
         m_lastWait = wait;
+        m_lastRan = ran;
     }
+    WakeLateness m_lateness;
     QTimer m_timer;
-    QElapsedTimer m_clock;
     const int m_schedstat;
-    qint64 m_last = 0;
+    Clock::time_point m_last;
     qint64 m_lastWait = 0;
     qint64 m_longest = 0;
     qint64 m_waited = 0;
+    qint64 m_late = 0;
+    qint64 m_lastRan = 0;
+    qint64 m_ranInLongest = 0;
+    qint64 m_longestWait = 0;
 };
 
 // Modules a test loads, unloaded when it ends.
@@ -583,9 +667,16 @@ void TestInputSelector::followsTheServerWithoutStallingTheGuiThread()
     selector->deviceMenu()->hide();
 
     const qint64 longest = probe.longestMs();
-    qInfo("longest stall of the GUI thread: %lld ms (it waited %lld ms on the run queue in all)", longest,
-          probe.waitedMs());
-    QVERIFY2(longest < 50, qPrintable(QStringLiteral("the GUI thread stalled for %1 ms").arg(longest)));
+    qInfo("longest stall of the GUI thread: %lld ms, %lld ms of it running; longest wait %lld ms (it waited "
+          "%lld ms on the run queue in all; a thread doing nothing else woke up to %lld ms late within one "
+          "tick)",
+          longest, probe.ranInLongestMs(), probe.longestWaitMs(), probe.waitedMs(), probe.lateMs());
+    // It never waits: not on the server, nor on a thread that does. Its own
+    // work is bounded loosely: on a virtual machine a processor taken away
+    // for a while counts as time the thread ran.
+    const qint64 waited = probe.longestWaitMs();
+    QVERIFY2(waited < 50, qPrintable(QStringLiteral("the GUI thread waited for %1 ms").arg(waited)));
+    QVERIFY2(longest < 300, qPrintable(QStringLiteral("the GUI thread stalled for %1 ms").arg(longest)));
     // Giving the output back at the end is the one wait, and it is done by then.
     selector.reset();
     QCOMPARE(TestSupport::serverDefault(), QByteArray("system_sound"));
