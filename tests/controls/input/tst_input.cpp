@@ -350,7 +350,6 @@ private:
         return std::sscanf(text, "%llu %llu", &ran, &waited) == 2 ? std::pair<qint64, qint64>(ran, waited)
                                                                   : std::pair<qint64, qint64>(0, 0);
     }
-    qint64 runQueueWaitNs() const { return schedStat().second; }
     void tick()
     {
         const Clock::time_point now = Clock::now();

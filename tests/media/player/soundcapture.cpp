@@ -124,17 +124,18 @@ QString SoundCapture::lengthAgrees(const QVector<float> &capture, double seconds
 QString SoundCapture::positionCatchesUp(const std::function<quint64()> &position, quint64 startUs,
                                         const QElapsedTimer &since, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        // Heard before the position is read, the wall clock after it.
-        const double heard = SoundLevel::audibleSeconds(peek());
-        const quint64 now = position();
-        const SoundLevel::PositionCheck check = SoundLevel::checkPosition(now, startUs, heard,
-                                                                          TestSupport::sinceStart(since));
-        if (!check.behind || deadline.hasExpired())
-            return check.text;
-        QTest::qWait(50);
-    }
+    SoundLevel::PositionCheck check;
+    // Caught up or not, the last reading says which.
+    (void)QTest::qWaitFor(
+        [&] {
+            // Heard before the position is read, the wall clock after it.
+            const double heard = SoundLevel::audibleSeconds(peek());
+            const quint64 now = position();
+            check = SoundLevel::checkPosition(now, startUs, heard, TestSupport::sinceStart(since));
+            return !check.behind;
+        },
+        timeoutMs);
+    return check.text;
 }
 
 bool SoundCapture::waitForSilenceAfterSound(double quiet, int timeoutMs)
@@ -287,7 +288,6 @@ PositionCheck checkPosition(quint64 positionUs, quint64 startUs, double heard, d
         check.behind = true;
         check.text = QString("position %1 s behind the %2 s heard").arg(moved).arg(heard * ratio);
     } else if (moved > wall * ratio + slack) {
-        check.ahead = true;
         check.text = QString("position %1 s ahead of the %2 s of wall clock").arg(moved).arg(wall * ratio);
     }
     return check;

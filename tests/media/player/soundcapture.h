@@ -118,10 +118,11 @@ double toneSeconds(const QVector<float> &capture, double from, double frequency,
 // Otherwise the disagreement, for the failure message.
 QString positionAgrees(quint64 positionUs, quint64 startUs, double heard, double wall,
                        double ratio = 1.0);
-// The same, told apart: behind the sound heard, or ahead of the wall clock.
+// The same, and whether the position is behind the sound heard (else ahead
+// of the wall clock, when text is not empty).
 struct PositionCheck
 {
-    bool behind = false, ahead = false;
+    bool behind = false;
     QString text;
 };
 PositionCheck checkPosition(quint64 positionUs, quint64 startUs, double heard, double wall, double ratio = 1.0);
