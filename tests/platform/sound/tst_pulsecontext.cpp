@@ -317,6 +317,8 @@ private slots:
             capture.take(got, 20);
         capture.stop();
         QVERIFY(!capture.isRunning());
+        // What arrived between the last take and the stop is still waiting.
+        capture.take(got, 0);
         QCOMPARE(quint64(got.size() / 2), capture.framesReceived());
         QCOMPARE(capture.overflows(), 0);
         QVector<float> samples(int(got.size()));
