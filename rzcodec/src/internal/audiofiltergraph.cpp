@@ -2,6 +2,7 @@
 
 #include "internal/error.h"
 #include "internal/ffmpeg.h"
+#include "internal/filterlibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,8 @@ AudioFilterGraph::~AudioFilterGraph()
 
 void AudioFilterGraph::reset()
 {
-    avfilter_graph_free(&m_graph);
+    if (m_graph)
+        m_lib->graphFree(&m_graph);
     m_source = nullptr;
     m_sink = nullptr;
 }
@@ -169,7 +171,12 @@ bool AudioFilterGraph::configure(const AudioFormat &in, const AudioFormat &out,
         || out.sampleRate <= 0 || out.channels() <= 0 || out.sampleFormat == AV_SAMPLE_FMT_NONE)
         return fail("audio filter: invalid format", 0);
 
-    m_graph = avfilter_graph_alloc();
+    std::string unavailable;
+    m_lib = filterLibrary(&unavailable);
+    if (!m_lib)
+        return fail("audio filter: " + unavailable, 0);
+    const FilterLibrary *lib = m_lib;
+    m_graph = lib->graphAlloc();
     if (!m_graph)
         return fail("audio filter: out of memory", AVERROR(ENOMEM));
     m_graph->nb_threads = 1;
@@ -179,20 +186,20 @@ bool AudioFilterGraph::configure(const AudioFormat &in, const AudioFormat &out,
                   "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", in.sampleRate,
                   in.sampleRate, av_get_sample_fmt_name(in.sampleFormat),
                   layoutText(in.layout).c_str());
-    int rc = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("abuffer"), "in", args,
+    int rc = lib->createFilter(&m_source, lib->getByName("abuffer"), "in", args,
                                           nullptr, m_graph);
     if (rc < 0)
         return fail("audio filter: source", rc);
-    rc = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out",
+    rc = lib->createFilter(&m_sink, lib->getByName("abuffersink"), "out",
                                       nullptr, nullptr, m_graph);
     if (rc < 0)
         return fail("audio filter: sink", rc);
 
-    AVFilterInOut *outputs = avfilter_inout_alloc();
-    AVFilterInOut *inputs = avfilter_inout_alloc();
+    AVFilterInOut *outputs = lib->inOutAlloc();
+    AVFilterInOut *inputs = lib->inOutAlloc();
     if (!outputs || !inputs) {
-        avfilter_inout_free(&outputs);
-        avfilter_inout_free(&inputs);
+        lib->inOutFree(&outputs);
+        lib->inOutFree(&inputs);
         return fail("audio filter: out of memory", AVERROR(ENOMEM));
     }
     outputs->name = av_strdup("in");
@@ -205,12 +212,12 @@ bool AudioFilterGraph::configure(const AudioFormat &in, const AudioFormat &out,
     inputs->next = nullptr;
 
     const std::string chain = describe(in, out, settings);
-    rc = avfilter_graph_parse_ptr(m_graph, chain.c_str(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&outputs);
-    avfilter_inout_free(&inputs);
+    rc = lib->parse(m_graph, chain.c_str(), &inputs, &outputs, nullptr);
+    lib->inOutFree(&outputs);
+    lib->inOutFree(&inputs);
     if (rc < 0)
         return fail("audio filter: " + chain, rc);
-    rc = avfilter_graph_config(m_graph, nullptr);
+    rc = lib->config(m_graph, nullptr);
     if (rc < 0)
         return fail("audio filter: " + chain, rc);
 
@@ -222,6 +229,7 @@ bool AudioFilterGraph::configure(const AudioFormat &in, const AudioFormat &out,
 
 void AudioFilterGraph::swap(AudioFilterGraph &other)
 {
+    std::swap(m_lib, other.m_lib);
     std::swap(m_graph, other.m_graph);
     std::swap(m_source, other.m_source);
     std::swap(m_sink, other.m_sink);
@@ -233,21 +241,21 @@ void AudioFilterGraph::swap(AudioFilterGraph &other)
 void AudioFilterGraph::setOutputFrameSize(unsigned samples)
 {
     if (m_sink)
-        av_buffersink_set_frame_size(m_sink, samples);
+        m_lib->setFrameSize(m_sink, samples);
 }
 
 int AudioFilterGraph::push(AVFrame *frame)
 {
     if (!m_source)
         return AVERROR(EINVAL);
-    return av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+    return m_lib->addFrame(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
 }
 
 int AudioFilterGraph::pull(AVFrame *frame)
 {
     if (!m_sink)
         return AVERROR(EINVAL);
-    return av_buffersink_get_frame(m_sink, frame);
+    return m_lib->getFrame(m_sink, frame);
 }
 
 } // namespace rz

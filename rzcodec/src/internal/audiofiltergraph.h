@@ -19,6 +19,8 @@ struct AVFrame;
 
 namespace rz {
 
+struct FilterLibrary;
+
 // One peaking band: centre frequency in Hz, gain in dB.
 struct EqualizerBand {
     double frequency = 0.0;
@@ -94,6 +96,8 @@ public:
                                 const AudioFilterSettings &settings);
 
 private:
+    // Set by the first configure that found the library.
+    const FilterLibrary *m_lib = nullptr;
     AVFilterGraph *m_graph = nullptr;
     AVFilterContext *m_source = nullptr;
     AVFilterContext *m_sink = nullptr;

@@ -1,5 +1,5 @@
 // The codec layer as a module behind the program's trampolines: nothing is
-// loaded until the first call; first calls racing on many threads all wait
+// loaded until the first call (and libavfilter not with it); first calls racing on many threads all wait
 // for the one load and for the set-up that runs with it; arguments in vector
 // registers and on the stack, and results in memory, come through whole.
 
@@ -88,6 +88,8 @@ void TestCodecModule::firstCallsWaitForTheLoadAndItsSetUp()
         QCOMPARE(folder, g_folder);
     QCOMPARE(g_inits.load(), 1);
     QVERIFY(mapped("libavcodec.so"));
+    // Opened by the first filter chain, not with the module.
+    QVERIFY2(!mapped("libavfilter.so"), "libavfilter came with the module");
     QCOMPARE(rz_module_load(), RZ_OK);
     QCOMPARE(QByteArray(rz_module_error()), QByteArray());
     // A hook set once the layer is there runs at once.

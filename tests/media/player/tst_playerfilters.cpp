@@ -27,6 +27,12 @@ namespace {
 using FilterChain::kRate;
 using FilterChain::levelDb;
 
+bool mapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 
 } // namespace
 
@@ -34,6 +40,8 @@ class TestPlayerFilters : public QObject
 {
     Q_OBJECT
 private slots:
+    // First: no chain may have been built in this process before it.
+    void filterLibraryOpensWithTheFirstChain();
     void volumeScalesTheLevel_data();
     void volumeScalesTheLevel();
     void equalizerRaisesOnlyItsBand();
@@ -49,6 +57,19 @@ private slots:
     void asyncSeekEndsExactlyWhereAsked();
     void frameStepPausesAndMoves();
 };
+
+void TestPlayerFilters::filterLibraryOpensWithTheFirstChain()
+{
+    // The layer is linked in here, as in the sanitizer builds: linking it
+    // must not bring libavfilter in either.
+    QVERIFY2(!mapped("libavfilter.so"), "libavfilter is loaded before any filter chain");
+    const QVector<float> tone = TestSupport::sineTone(440, 0.2, kRate, 2, 0.3);
+    rz::AudioFilterSettings settings;
+    settings.volume = 50;
+    const QVector<float> out = FilterChain::run(tone, settings);
+    QCOMPARE(out.size(), tone.size());
+    QVERIFY(mapped("libavfilter.so"));
+}
 
 void TestPlayerFilters::volumeScalesTheLevel_data()
 {
