@@ -1025,6 +1025,9 @@ bool PlayerEngine::rebuildFilters(std::unique_lock<std::mutex> &lock, const AVFr
         m_graphDirty = false;
         if (!ok) {
             logError("playing " + m_input.path() + ": " + error);
+            // Told with the play's end; a loop would only fail again.
+            m_playbackError = error;
+            m_readFailed = true;
             m_decodeEnded = true;
             return false;
         }
