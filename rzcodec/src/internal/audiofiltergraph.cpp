@@ -186,12 +186,10 @@ bool AudioFilterGraph::configure(const AudioFormat &in, const AudioFormat &out,
                   "time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", in.sampleRate,
                   in.sampleRate, av_get_sample_fmt_name(in.sampleFormat),
                   layoutText(in.layout).c_str());
-    int rc = lib->createFilter(&m_source, lib->getByName("abuffer"), "in", args,
-                                          nullptr, m_graph);
+    int rc = lib->createFilter(&m_source, lib->getByName("abuffer"), "in", args, nullptr, m_graph);
     if (rc < 0)
         return fail("audio filter: source", rc);
-    rc = lib->createFilter(&m_sink, lib->getByName("abuffersink"), "out",
-                                      nullptr, nullptr, m_graph);
+    rc = lib->createFilter(&m_sink, lib->getByName("abuffersink"), "out", nullptr, nullptr, m_graph);
     if (rc < 0)
         return fail("audio filter: sink", rc);
 
