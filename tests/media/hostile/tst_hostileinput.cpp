@@ -25,6 +25,33 @@
 
 namespace {
 
+// Counts the player's underflow warnings while it lives (they come from the
+// player's thread) and passes every message on.
+class UnderflowCount
+{
+public:
+    UnderflowCount()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&UnderflowCount::handle);
+    }
+    ~UnderflowCount() { qInstallMessageHandler(s_previous); }
+    UnderflowCount(const UnderflowCount &) = delete;
+    UnderflowCount &operator=(const UnderflowCount &) = delete;
+    int count() const { return s_count.load(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg && text.startsWith(QLatin1String("playback underflow")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline std::atomic<int> s_count{0};
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 // Far above the codec layer's own bounds on a call (5 s to open, 3 s a read):
 // only a reader that ignores them, or hangs, runs into it.
 constexpr int kBoundMs = 10000;
@@ -357,6 +384,7 @@ void TestHostileInput::seekIntoZerosWhilePlayingIsReported()
     // seek may not manage.
     SoundCapture capture;
     QVERIFY(capture.start());
+    const UnderflowCount underflows;
     if (rz_player_play(player)) {
         QVERIFY(QByteArray(rz_player_get_error_text(player)).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(player), kBoundMs + int(toneSeconds * 1000));
@@ -365,8 +393,14 @@ void TestHostileInput::seekIntoZerosWhilePlayingIsReported()
         QVERIFY(capture.waitForSilenceAfterSound());
         const double heard = SoundLevel::audibleSeconds(capture.stop());
         const double rest = toneSeconds - double(after) / 1e6;
-        QVERIFY2(std::abs(heard - rest) < 0.3,
-                 qPrintable(QString("%1 s heard, %2 s left").arg(heard).arg(rest)));
+        // A stream that ran dry on a busy machine may lose on PipeWire what
+        // came late, at most the second it holds; more is never heard.
+        const double mayLack = underflows.count() > 0 ? 1.0 : 0.3;
+        QVERIFY2(heard < rest + 0.3 && heard > rest - mayLack,
+                 qPrintable(QString("%1 s heard, %2 s left, %3 underflows")
+                                .arg(heard)
+                                .arg(rest)
+                                .arg(underflows.count())));
     } else {
         QVERIFY(!QByteArray(rz_player_get_error_text(player)).isEmpty());
         QVERIFY(rz_player_is_stop(player));
