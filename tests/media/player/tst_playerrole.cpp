@@ -449,8 +449,11 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     QVERIFY(capture.start());
     QCOMPARE(rz_player_play(p.handle), 1);
     QVERIFY(capture.waitForHeard(at));
-    const double from = SoundLevel::heard(capture.peek()).from;
-    const double level = SoundLevel::medianDb(capture.peek(), from + 0.1, SoundLevel::seconds(capture.peek()));
+    // The level of what sounded: a starved server may hand the capture
+    // silence after it, which is no level of the tone's.
+    const SoundLevel::Heard soFar = SoundLevel::heard(capture.peek());
+    const double from = soFar.from;
+    const double level = SoundLevel::medianDb(capture.peek(), from + 0.1, soFar.to);
     const double before = rz_player_get_play_time(p.handle) / 1e6;
     const double heardAtChange = SoundLevel::audibleSeconds(capture.peek());
     const TestSupport::RunQueueDelay starved(TestSupport::RunQueueDelay::selfAndSoundServer());
