@@ -33,7 +33,6 @@ bool mapped(const char *library)
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
-
 } // namespace
 
 class TestPlayerFilters : public QObject
