@@ -207,6 +207,11 @@ bool JXPlayerClass::EnableLoop_Player(int on)
     return m_player && rz_player_enable_loop(m_player, on) != 0;
 }
 
+bool JXPlayerClass::SetPlayEnd_Player(uint64_t time)
+{
+    return m_player && rz_player_set_play_end(m_player, time) != 0;
+}
+
 bool JXPlayerClass::SetVideoFrameHandle_Player(RZFrameCallback callback, void *context)
 {
     return m_player && rz_player_set_video_frame_handle(m_player, callback, context) != 0;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kPositionInterval = 100;
+// How far short of its stop a player that paused itself may say it stands.
+constexpr uint64_t kHeldSlack = 50000;
 constexpr int kScreenInterval = 50;
 constexpr int kWaveInterval = 50;
 constexpr uint64_t kFrameInterval = 50000;
@@ -258,6 +260,7 @@ void JXPlayerManager::onPlay()
     }
     if (m_player->IsCompleted_Player())
         m_player->Stop_Player();
+    keepPlayEnd();
     if (!m_player->Play_Player()) {
         emit emitPlayState(false);
         const QString why = m_player->GetErrorText_Player();
@@ -430,7 +433,10 @@ void JXPlayerManager::updateTime()
         return;
     const uint64_t t = m_player->GetPlayTime_Player();
     const uint64_t length = getPlaylength();
-    if (m_trim.isTrimPlaying && t > m_trim.segmentEnd) {
+    // The player pauses itself where it was told to stop (keepPlayEnd).
+    const uint64_t stopAt = m_trim.stopAt();
+    const bool held = stopAt != 0 && m_player->IsPause_Player() && t + kHeldSlack >= stopAt;
+    if (m_trim.isTrimPlaying && (held || t > m_trim.segmentEnd)) {
         m_player->Seek_Player(m_trim.segmentEnd);
         const uint64_t shown = m_trim.relative(m_trim.segmentEnd);
         emit emitPlayProgress(JXTrimRange::fraction(shown, length));
@@ -442,7 +448,7 @@ void JXPlayerManager::updateTime()
         emit emitTrimPlayState(false);
         return;
     }
-    if (m_trim.pastEnd(t)) {
+    if (held || m_trim.pastEnd(t)) {
         onStop();
         return;
     }

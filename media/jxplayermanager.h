@@ -182,6 +182,9 @@ private:
     bool openOwnPlayer(const QByteArray &utf8Path, unsigned width, unsigned height);
     // After the trim range changed: stopped, at its start, the times at 0.
     void restartInRange();
+    // Hands where the playing stops to the player, which pauses there on its
+    // own thread: the position timer comes late on a busy machine.
+    void keepPlayEnd();
     // Back at rest after a failed play or seek: no trim play, the play timers
     // stopped, the picture refreshed.
     void comeToRest();

@@ -34,6 +34,7 @@ void JXPlayerManager::setEditConfig(const VEEditConfig &config)
         return;
     m_trim.isTrim = config.isTrim;
     m_trim.set(config.startTime, config.endTime);
+    keepPlayEnd();
     m_player->Seek_Player(m_trim.playStart);
     setCropSettings(config.cropSettings);
     setEqualizeSettings(config.audioSettings);

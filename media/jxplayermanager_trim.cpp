@@ -7,8 +7,10 @@
 void JXPlayerManager::setTrimTime(uint64_t start, uint64_t end)
 {
     m_trim.set(start, end);
-    if (hasPlayer())
-        m_player->Seek_Player(start);
+    if (!hasPlayer())
+        return;
+    keepPlayEnd();
+    m_player->Seek_Player(start);
 }
 
 void JXPlayerManager::onTrim(uint64_t startTime, uint64_t endTime)
@@ -43,6 +45,11 @@ void JXPlayerManager::restartInRange()
     showTime(0);
     showTime2(0);
     emit emitTrimTimeChange(m_trim.playStart, m_trim.playEnd);
+}
+
+void JXPlayerManager::keepPlayEnd()
+{
+    m_player->SetPlayEnd_Player(m_trim.stopAt());
 }
 
 void JXPlayerManager::onTrimPlay(float startPos, float endPos)

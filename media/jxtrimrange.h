@@ -24,6 +24,9 @@ struct JXTrimRange {
     uint64_t relative(uint64_t playerTime) const;
     // The player time passed the range's own end.
     bool pastEnd(uint64_t playerTime) const { return isTrim && hasEnd() && playerTime > playEnd; }
+    // Where the playing stops: the segment's end while one plays, else the
+    // range's own end (0: the media's end).
+    uint64_t stopAt() const { return isTrimPlaying ? segmentEnd : (isTrim && hasEnd() ? playEnd : 0); }
     // play start + play length x fraction, in single precision as the controls send it.
     uint64_t at(float fraction, uint64_t duration) const;
 

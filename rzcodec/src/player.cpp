@@ -243,6 +243,15 @@ RZResult rz_player_enable_loop(void *player, int32_t on)
     return RZ_OK;
 }
 
+RZResult rz_player_set_play_end(void *player, uint64_t timeUs)
+{
+    PlayerEngine *e = engineOf(player, "rz_player_set_play_end");
+    if (!e)
+        return RZ_FAILED;
+    e->setPlayEnd(timeUs);
+    return RZ_OK;
+}
+
 RZResult rz_player_set_audio_volume(void *player, uint64_t percent)
 {
     PlayerEngine *e = engineOf(player, "rz_player_set_audio_volume");

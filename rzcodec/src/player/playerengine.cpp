@@ -96,6 +96,8 @@ bool PlayerEngine::open(const std::string &path, unsigned width, unsigned height
     m_outHeight = height;
     m_state = State::Stopped;
     m_position = 0;
+    m_playEndUs = 0;
+    m_playEndReached = false;
     m_decodeEnded = false;
     m_readFailed = false;
     m_skipUntilUs = 0;
@@ -265,9 +267,10 @@ bool PlayerEngine::play()
         return true;
     case State::Paused:
         // A stream that lost its server while paused is opened anew below;
-        // a pause without one gets its output from the play thread.
+        // a pause without one gets its output from the play thread. Held at
+        // the play end, the decoding starts again there (the end may have moved).
         m_openFallback = State::Paused;
-        if (!m_stream || !m_stream->hasFailed()) {
+        if (!m_playEndReached && (!m_stream || !m_stream->hasFailed())) {
             m_playbackError.clear();
             if (m_stream)
                 m_stream->setPaused(false);
@@ -496,6 +499,12 @@ void PlayerEngine::enableLoop(bool on)
 {
     CallerLock lock(*this);
     m_loop = on;
+}
+
+void PlayerEngine::setPlayEnd(uint64_t timeUs)
+{
+    CallerLock lock(*this);
+    m_playEndUs = timeUs;
 }
 
 PlayerEngine::State PlayerEngine::state() const
@@ -834,7 +843,7 @@ void PlayerEngine::run()
                     continue;
                 }
                 if (m_stream->isDrained() && m_videoQueue.empty()) {
-                    finish();
+                    reachEnd();
                     continue;
                 }
                 auto stream = m_stream;
@@ -847,7 +856,7 @@ void PlayerEngine::run()
                 ? m_input.format()->streams[m_videoStream]->avg_frame_rate : AVRational{25, 1};
             const int64_t frameUs = rate.num > 0 ? av_rescale(1000000, rate.den, rate.num) : 40000;
             if (m_videoQueue.empty() && int64_t(clockTimeLocked()) >= m_lastVideoUs + frameUs) {
-                finish();
+                reachEnd();
                 continue;
             }
             m_cond.wait_for(lock, std::chrono::milliseconds(5));
@@ -935,6 +944,7 @@ bool PlayerEngine::restartAt(uint64_t timeUs, bool exact, std::string *error)
         return false;
     }
     m_decodeEnded = false;
+    m_playEndReached = false;
     m_readFailed = false;
     m_skipUntilUs = exact ? timeUs : 0;
     m_position = timeUs;
@@ -1076,11 +1086,38 @@ void PlayerEngine::decodeStep(std::unique_lock<std::mutex> &lock)
         timeUs = toMicroseconds(pts, stream->time_base) - m_input.startTimeUs();
     else
         timeUs = index == m_audioStream ? m_audioFedUs : m_lastVideoUs;
+    if (!keepBeforePlayEnd(frame, index, timeUs)) {
+        av_frame_unref(frame);
+        // The stream that keeps the clock reached the end: the rest plays out.
+        if (index == (m_audioStream >= 0 ? m_audioStream : m_videoStream)) {
+            m_decodeEnded = true;
+            m_playEndReached = true;
+            drainFilters();
+        }
+        return;
+    }
     if (index == m_audioStream)
         takeAudio(lock, frame, timeUs);
     else if (index == m_videoStream)
         keepVideoFrame(frame, timeUs);
     av_frame_unref(frame);
+}
+
+bool PlayerEngine::keepBeforePlayEnd(AVFrame *frame, int index, int64_t timeUs) const
+{
+    if (m_playEndUs == 0)
+        return true;
+    const int64_t endUs = int64_t(m_playEndUs);
+    if (timeUs >= endUs)
+        return false;
+    if (index == m_audioStream && frame->sample_rate > 0) {
+        const int64_t keep = av_rescale(endUs - timeUs, frame->sample_rate, 1000000);
+        if (keep <= 0)
+            return false;
+        if (keep < frame->nb_samples)
+            frame->nb_samples = int(keep);
+    }
+    return true;
 }
 
 void PlayerEngine::takeAudio(std::unique_lock<std::mutex> &lock, AVFrame *frame, int64_t timeUs)
@@ -1320,6 +1357,25 @@ std::string PlayerEngine::playbackError() const
 {
     std::lock_guard<std::mutex> lock(m_viewMutex);
     return m_view.error;
+}
+
+void PlayerEngine::reachEnd()
+{
+    if (!m_playEndReached) {
+        finish();
+        return;
+    }
+    // All the sound before the end has been heard (the clock may lag a
+    // server's report behind); a play begun past the end stays where it was.
+    m_position = std::max(clockTimeLocked(), m_playEndUs);
+    if (m_stream) {
+        m_stream->close();
+        m_stream.reset();
+    }
+    m_wallBaseUs = m_position;
+    m_wallRunning = false;
+    m_state = State::Paused;
+    forgetSound();
 }
 
 void PlayerEngine::finish()

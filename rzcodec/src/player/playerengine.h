@@ -62,6 +62,11 @@ public:
     bool frameStep(int frames);
     bool keyFrameStep(int direction);
     void enableLoop(bool on);
+    // Where the playback stops short of the media's end (0: at its end). The
+    // play thread stops feeding sound there and, once it is heard, pauses the
+    // player there, so the end is kept however late the caller looks. A play
+    // from there stays there until the end moves; an open clears it.
+    void setPlayEnd(uint64_t timeUs);
     State state() const;
     // Why the playback ended before its end ("" when it did not): its sound
     // output failed or could not be opened, or a seek failed (the player is
@@ -239,6 +244,8 @@ private:
     // stop or close came meanwhile) or the chain cannot be built.
     bool rebuildFilters(std::unique_lock<std::mutex> &lock, const AVFrame *sample, bool continuing);
     void decodeStep(std::unique_lock<std::mutex> &lock);
+    // Cuts a decoded frame at the play end; false when it lies wholly past it.
+    bool keepBeforePlayEnd(AVFrame *frame, int index, int64_t timeUs) const;
     void takeAudio(std::unique_lock<std::mutex> &lock, AVFrame *frame, int64_t timeUs);
     // A setting changed while the output holds sound made with the old one:
     // drops what the server holds and makes it again from the decoded sound
@@ -254,6 +261,8 @@ private:
     void keepVideoFrame(AVFrame *frame, int64_t timeUs);
     void presentDue(bool force);
     void finish();
+    // The decoded sound has been heard: held at the play end, or finished.
+    void reachEnd();
     uint64_t clockTimeLocked() const;
     // The clock from the view, given the stream's played frames; the caller holds m_viewMutex.
     uint64_t viewTimeLocked(int64_t played) const;
@@ -279,6 +288,8 @@ private:
     unsigned m_outHeight = 0;
     State m_state = State::Closed;
     bool m_loop = false;
+    uint64_t m_playEndUs = 0;
+    bool m_playEndReached = false; // the decoding stopped at m_playEndUs
     FramePtr m_decoded = makeFrame();
 
     // Sound path.

@@ -136,6 +136,8 @@ private slots:
     void packedFramesAreFourBytesBlueFirst();
     void monoLowRateMp3IsHeard();
     void loopStartsOverAtTheEnd();
+    void playEndHoldsThePlayerThere_data();
+    void playEndHoldsThePlayerThere();
     void loopEndsAtARestThatCannotBeRead();
 
 private:
@@ -680,6 +682,83 @@ void TestPlayerRole::loopStartsOverAtTheEnd()
         QVERIFY2(std::abs(runs[i].seconds - 0.4) < 0.04, qPrintable(parts));
     QCOMPARE(rz_player_enable_loop(p.handle, 0), 1);
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 10000);
+}
+
+void TestPlayerRole::playEndHoldsThePlayerThere_data()
+{
+    QTest::addColumn<quint64>("start");
+    QTest::addColumn<quint64>("end");
+    QTest::addColumn<QVector<double>>("tones"); // heard, in order
+    QTest::newRow("inside, from the start") << quint64(0) << quint64(1500000) << QVector<double>{440, 550};
+    QTest::newRow("inside, after a seek") << quint64(2200000) << quint64(3000000) << QVector<double>{660};
+    QTest::newRow("past the media's end") << quint64(3000000) << quint64(9000000) << QVector<double>{770};
+}
+
+void TestPlayerRole::playEndHoldsThePlayerThere()
+{
+    QFETCH(quint64, start);
+    QFETCH(quint64, end);
+    QFETCH(QVector<double>, tones);
+    Player p;
+    QVERIFY(p.open(m_steps));
+    const quint64 length = rz_player_get_duration(p.handle);
+    QCOMPARE(length, quint64(4000000));
+    QCOMPARE(rz_player_set_play_end(p.handle, end), 1);
+    if (start > 0)
+        QCOMPARE(rz_player_seek(p.handle, start), 1);
+
+    const auto describe = [](const QVector<ToneRun> &runs) {
+        QString parts;
+        for (const ToneRun &run : runs)
+            parts += QString("%1 Hz %2 s, ").arg(run.tone).arg(run.seconds, 0, 'f', 3);
+        return parts;
+    };
+    SoundCapture capture;
+    QVERIFY(capture.start());
+    QCOMPARE(rz_player_play(p.handle), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!rz_player_is_running(p.handle), 10000);
+    QVERIFY(capture.waitForSilenceAfterSound());
+    const QVector<float> heard = capture.stop();
+    // From the start to the end, and nothing of what follows it.
+    const QVector<ToneRun> runs = toneRuns(heard, kSteps);
+    QCOMPARE(runs.size(), tones.size());
+    for (int i = 0; i < runs.size(); ++i)
+        QVERIFY2(runs[i].tone == tones[i], qPrintable(describe(runs)));
+    const double played = double(std::min(end, length) - start) / 1e6;
+    const QString lasted = capture.lengthAgrees(heard, played, 0.06);
+    QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
+    if (end >= length) {
+        QCOMPARE(rz_player_is_completed(p.handle), 1);
+        QCOMPARE(rz_player_get_play_time(p.handle), length);
+        return;
+    }
+    // Paused there, not ended.
+    QCOMPARE(rz_player_is_pause(p.handle), 1);
+    QCOMPARE(rz_player_is_completed(p.handle), 0);
+    QCOMPARE(rz_player_get_error_text(p.handle), "");
+    const quint64 at = rz_player_get_play_time(p.handle);
+    QVERIFY2(at + 50000 >= end && at <= end, qPrintable(QString::number(at)));
+
+    // A play from there stays there while the end stands...
+    SoundCapture still;
+    QVERIFY(still.start());
+    QCOMPARE(rz_player_play(p.handle), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_pause(p.handle), 10000);
+    QVERIFY(still.waitForSeconds(0.4));
+    QVERIFY(SoundLevel::audibleSeconds(still.stop()) < 0.05);
+    // ...and plays on from it once the end is taken away.
+    QCOMPARE(rz_player_set_play_end(p.handle, 0), 1);
+    SoundCapture rest;
+    QVERIFY(rest.start());
+    QCOMPARE(rz_player_play(p.handle), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 10000);
+    QVERIFY(rest.waitForSilenceAfterSound());
+    const QVector<float> after = rest.stop();
+    const QVector<ToneRun> on = toneRuns(after, kSteps);
+    QVERIFY(!on.isEmpty());
+    QVERIFY2(on.first().tone == kSteps[int(end / 1000000)], qPrintable(describe(on)));
+    const QString restLasted = rest.lengthAgrees(after, double(length - end) / 1e6, 0.06);
+    QVERIFY2(restLasted.isEmpty(), qPrintable(restLasted));
 }
 
 void TestPlayerRole::loopEndsAtARestThatCannotBeRead()

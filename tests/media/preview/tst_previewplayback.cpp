@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
@@ -167,6 +168,66 @@ private slots:
             sawMiddle |= text.startsWith("00:00:01.");
         }
         QVERIFY(sawMiddle);
+    }
+
+    // The window's thread is kept busy while a range or a segment plays, as
+    // on a loaded machine: none of its timers runs until the player has
+    // stopped by itself where it was told to, and nothing after that is heard.
+    void endsOnTimeWhileTheWindowIsBusy_data()
+    {
+        QTest::addColumn<bool>("segment");
+        QTest::newRow("the range") << false;
+        QTest::newRow("a segment") << true;
+    }
+
+    void endsOnTimeWhileTheWindowIsBusy()
+    {
+        QFETCH(bool, segment);
+        JXPlayerManager manager;
+        QVERIFY(manager.setPlayFile(m_stepped, 0, 0, 3));
+        manager.onTrim(2 * kSecond, 4 * kSecond);
+        // A segment pauses at its end, the range stops and goes back to its start.
+        QSignalSpy trimState(&manager, &JXPlayerManager::emitTrimPlayState);
+        QSignalSpy finished(&manager, &JXPlayerManager::emitPlayFinish);
+        JXPlayerClass *player = manager.getPlayerClass();
+
+        SoundCapture capture;
+        QVERIFY(capture.start());
+        if (segment)
+            manager.onTrimPlay(0.0f, 0.5f); // 2 s to 3 s of the file
+        else
+            manager.onPlay();
+        QVERIFY(player->IsRunning_Player());
+        trimState.clear();
+        finished.clear();
+        QElapsedTimer busy;
+        busy.start();
+        while (player->IsRunning_Player() && busy.elapsed() < 15000)
+            QThread::msleep(10);
+        QVERIFY(!player->IsRunning_Player());
+        // Then the window catches up and shows it no longer playing.
+        if (segment)
+            QTRY_VERIFY_WITH_TIMEOUT(!trimState.isEmpty() && !trimState.last().at(0).toBool(), 5000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 5000);
+        QVERIFY(capture.waitForSilenceAfterSound());
+        const QVector<float> sound = capture.stop();
+
+        const Heard h = heard(sound);
+        QCOMPARE(dominantStep(SoundLevel::slice(sound, h.from, h.from + 0.2)), 550.0);
+        QVERIFY2(secondsOf(sound, h, 770) < 0.05, "played on past the trim end");
+        const QString lasted = capture.lengthAgrees(sound, segment ? 1.0 : 2.0, 0.1);
+        QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
+        const uint64_t at = player->GetPlayTime_Player();
+        if (segment) {
+            QVERIFY2(secondsOf(sound, h, 660) < 0.05, "played on past the segment's end");
+            QVERIFY(player->IsPause_Player());
+            QVERIFY(!manager.trimRange().isTrimPlaying);
+            QCOMPARE(at, 3 * kSecond);
+        } else {
+            QVERIFY(player->IsStop_Player());
+            QCOMPARE(at, 2 * kSecond);
+        }
     }
 
     void segmentPausesAtItsEnd()
