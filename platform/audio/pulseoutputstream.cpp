@@ -319,7 +319,9 @@ int64_t PulseOutputStream::playedFramesLocked()
     const auto ranUs = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - m_runStart).count();
     const int64_t ran = int64_t(double(ranUs) * 1.01 * m_rate / 1e6);
-    return std::min(reported, m_runBase + ran);
+    // Nor less than was played at the pause: after a resume, a server's
+    // first report may fall a frame short of its last before it.
+    return std::max(m_runBase, std::min(reported, m_runBase + ran));
 }
 
 bool PulseOutputStream::hasFailed()
