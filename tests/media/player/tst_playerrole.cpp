@@ -481,18 +481,21 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 10000);
     QVERIFY(capture.waitForSilenceAfterSound());
     const QVector<float> heard = capture.stop();
+    const double missed = capture.missedSeconds();
 
     const double old = secondsAtLevel(heard, level, changed);
     const double remade = secondsAtLevel(heard, changed, level);
     const QString figures = QString("level %1 dB; %2 s at it, %3 s of it heard when the change was made "
-                                    "between %4 and %5 s; %6 s at the new level; held from running %7 s")
+                                    "between %4 and %5 s; %6 s at the new level; held from running %7 s; "
+                                    "the capture missed %8 s")
                                 .arg(level, 0, 'f', 1)
                                 .arg(old, 0, 'f', 3)
                                 .arg(heardAtChange, 0, 'f', 3)
                                 .arg(before, 0, 'f', 3)
                                 .arg(after, 0, 'f', 3)
                                 .arg(remade, 0, 'f', 3)
-                                .arg(held, 0, 'f', 3);
+                                .arg(held, 0, 'f', 3)
+                                .arg(missed, 0, 'f', 3);
     qInfo("%s", qPrintable(figures));
     QVERIFY2(level > -30, qPrintable(figures));
     QVERIFY2(sounded, qPrintable(figures));
@@ -502,8 +505,9 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     QVERIFY2(old > heardAtChange - 0.03, qPrintable(figures));
     QVERIFY2(old < after + 0.25 + held, qPrintable(figures));
     // Nothing of it twice, and nothing lost but the cycle a PipeWire server
-    // had under way when the output was flushed.
-    QVERIFY2(old + remade < 3.06 && old + remade > 2.94 - TestSupport::serverCycleSeconds(),
+    // had under way when the output was flushed, and what the server dropped
+    // for a capture it could not keep up with.
+    QVERIFY2(old + remade < 3.06 && old + remade > 2.94 - TestSupport::serverCycleSeconds() - missed,
              qPrintable(figures));
     // And the new level is the one asked for.
     const double now = SoundLevel::medianDb(heard, from + old + 0.2, from + old + std::min(1.3, remade));
