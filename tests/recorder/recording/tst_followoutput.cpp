@@ -147,9 +147,13 @@ void TestFollowOutput::recordingFollowsTheChosenOutput()
     Playback music(m_tone);
     QVERIFY(music.waitPlaying());
     QVERIFY2(rec.startRecorder(path, 100.0f, false), qPrintable(rec.errorString()));
+    // Only a recording that stopped growing fails: after a switch to the
+    // headphones, PipeWire's pulse server on two busy cores took 4-39 s to
+    // hand the recorder its next 2 s (unloading the device's loop meanwhile),
+    // while the listener on the headphones lost up to 18 s of them too.
     auto recordFor = [&](double seconds) {
         const quint64 until = rec.recordedTime() + quint64(seconds * 1e6);
-        return QTest::qWaitFor([&] { return rec.recordedTime() >= until; }, int(seconds * 1000) + 10000);
+        return QTest::qWaitFor([&] { return rec.recordedTime() >= until; }, int(seconds * 1000) + 60000);
     };
     QVERIFY(recordFor(2.0));
     // The user picks the headphones in the desktop's sound settings.
@@ -220,9 +224,13 @@ void TestFollowOutput::anOutputChosenWhileIdleIsRecorded()
 
     QRecordObject rec;
     QSignalSpy errors(&rec, &QRecordObject::emitRecordError);
+    // Only a recording that stopped growing fails: after a switch to the
+    // headphones, PipeWire's pulse server on two busy cores took 4-39 s to
+    // hand the recorder its next 2 s (unloading the device's loop meanwhile),
+    // while the listener on the headphones lost up to 18 s of them too.
     auto recordFor = [&](double seconds) {
         const quint64 until = rec.recordedTime() + quint64(seconds * 1e6);
-        return QTest::qWaitFor([&] { return rec.recordedTime() >= until; }, int(seconds * 1000) + 10000);
+        return QTest::qWaitFor([&] { return rec.recordedTime() >= until; }, int(seconds * 1000) + 60000);
     };
     // A recording while the device is the default, then none while the user
     // picks the headphones in the desktop's sound settings.
@@ -304,9 +312,13 @@ void TestFollowOutput::followsAChoiceTheServerNoLongerReports()
 
     QRecordObject rec;
     QSignalSpy errors(&rec, &QRecordObject::emitRecordError);
+    // Only a recording that stopped growing fails: after a switch to the
+    // headphones, PipeWire's pulse server on two busy cores took 4-39 s to
+    // hand the recorder its next 2 s (unloading the device's loop meanwhile),
+    // while the listener on the headphones lost up to 18 s of them too.
     auto recordFor = [&](double seconds) {
         const quint64 until = rec.recordedTime() + quint64(seconds * 1e6);
-        return QTest::qWaitFor([&] { return rec.recordedTime() >= until; }, int(seconds * 1000) + 10000);
+        return QTest::qWaitFor([&] { return rec.recordedTime() >= until; }, int(seconds * 1000) + 60000);
     };
     const QString path = m_dir.filePath("untold.wav");
     {
