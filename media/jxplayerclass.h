@@ -84,7 +84,7 @@ public:
     bool KeyFrameStep_Player(int direction);
     bool ChangeSpeed_Player(int percent);
     bool EnableLoop_Player(int on);
-    // The playback completes at `time` (0: at the media's end).
+    // The player pauses itself at `time` (0: plays to the media's end).
     bool SetPlayEnd_Player(uint64_t time);
 
     // Display.

@@ -85,9 +85,10 @@ RZResult rz_player_frame_step(void *player, int32_t frames);
 RZResult rz_player_key_frame_step(void *player, int32_t direction);
 RZResult rz_player_change_speed(void *player, int32_t percent);
 RZResult rz_player_enable_loop(void *player, int32_t on);
-/* Where a playback ends short of the media's end, in media time (0 = at its
- * end): the player completes there as it does at the end, on its own thread,
- * so the end is kept however late the caller looks. Opening a file clears it. */
+/* Where a playback stops short of the media's end, in media time (0 = at its
+ * end): the player's own thread stops feeding sound there and pauses the
+ * player once it is heard, so the end is kept however late the caller looks.
+ * A play from there stays there until the end moves; opening a file clears it. */
 RZResult rz_player_set_play_end(void *player, uint64_t timeUs);
 
 /* Sound: volume, rate (tempo and pitch) in percent, equaliser bands
