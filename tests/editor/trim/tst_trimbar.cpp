@@ -8,10 +8,12 @@
 #include "media/qvideoeditingsettings.h"
 #include "widgetkit/qcheckboxcombobox.h"
 #include "widgetkit/views/qvedualslider.h"
+#include "widgetkit/views/qvesliderctrlbtn.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QtTest>
 
 namespace {
@@ -142,6 +144,18 @@ void TestTrimBar::aSecondTrimCutsInsideTheFirst()
     QMetaObject::invokeMethod(m_form, "onTrim");
     QCOMPARE(trims.count(), 1);
     QCOMPARE(m_hub->getTrimStartTime(), trims.at(0).at(0).value<uint64_t>());
+
+    // While a handle moves, its tip tells where in the file it stands.
+    const auto tipSeconds = [](QWidget *handle) {
+        const QTime at = QTime::fromString(handle->toolTip(), "hh:mm:ss.zzz");
+        return at.isValid() ? at.msecsSinceStartOfDay() / 1000.0 : -1.0;
+    };
+    emit m_form->slider()->sendProgressValue(startPercent / 100.0);
+    emit m_form->slider()->sendEndProgressValue(endPercent / 100.0);
+    const double startTip = tipSeconds(m_form->slider()->startButton());
+    const double endTip = tipSeconds(m_form->slider()->endButton());
+    QVERIFY2(qAbs(startTip - startSeconds) < 0.02, qPrintable(m_form->slider()->startButton()->toolTip()));
+    QVERIFY2(qAbs(endTip - endSeconds) < 0.02, qPrintable(m_form->slider()->endButton()->toolTip()));
 
     m_form->slider()->setStartValue(startPercent);
     m_form->slider()->setEndValue(endPercent);
