@@ -149,11 +149,14 @@ void TestDecoder::seekInAPaddedFile()
     QVERIFY(audio.open(flac));
     if (!found) {
         // Not found is a failure, never a place somewhere else; and the
-        // reader is left able to go back and read on to the file's end.
+        // reader is left able to go back and read on to the file's end:
+        // all of the sound, then the zeros behind it, whose read a
+        // sanitized build may give up on its time limit (the zeros took
+        // longer than it there on a quiet machine).
         QVERIFY(!audio.decoder.seek(8000000));
         QVERIFY(audio.decoder.seek(0));
         audio.run();
-        QCOMPARE(audio.last, 0);
+        QVERIFY2(audio.last == 0 || audio.last == AVERROR_EXIT, qPrintable(QString::number(audio.last)));
         QCOMPARE(audio.samples, int64_t(10 * 44100));
         return;
     }
