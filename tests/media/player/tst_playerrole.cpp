@@ -538,10 +538,11 @@ void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
     const double capturedAtEnd = capture.seconds();
     QVERIFY(capture.waitForSilenceAfterSound());
     const QVector<float> heard = capture.stop();
-    // The 4 s file is heard for 2 s, whatever a loaded machine adds to the span,
-    // and the play ends when its sound does.
-    const double audible = SoundLevel::audibleSeconds(heard);
-    QVERIFY2(std::abs(audible - 2.0) < 0.08, qPrintable(QString::number(audible)));
+    // The 4 s file is heard for 2 s, whatever a loaded machine adds to the span
+    // (less only what the server dropped for a capture it could not keep up
+    // with), and the play ends when its sound does.
+    const QString length = capture.lengthAgrees(heard, 2.0, 0.08);
+    QVERIFY2(length.isEmpty(), qPrintable(length));
     QVERIFY2(took > 1.8, qPrintable(QString::number(took)));
     const QString ends = SoundLevel::endAgrees(capturedAtEnd, heard);
     QVERIFY2(ends.isEmpty(), qPrintable(ends));
