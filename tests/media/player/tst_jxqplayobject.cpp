@@ -511,9 +511,10 @@ void TestJXQPlayObject::finishedFilePlaysAgainFromStart()
     QVERIFY(capture.waitForSilenceAfterSound());
     const QVector<float> heard = capture.stop();
     QCOMPARE(finished.count(), 2);
-    // The whole file again: 0.6 s of tone.
-    const double audible = SoundLevel::audibleSeconds(heard);
-    QVERIFY2(std::abs(audible - 0.6) < 0.06, qPrintable(QString::number(audible)));
+    // The whole file again: 0.6 s of tone, less only what the server dropped
+    // for a capture it could not keep up with.
+    const QString length = capture.lengthAgrees(heard, 0.6, 0.06);
+    QVERIFY2(length.isEmpty(), qPrintable(length));
 }
 
 void TestJXQPlayObject::coverPictureIsNotVideo()
