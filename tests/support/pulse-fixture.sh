@@ -41,6 +41,19 @@ PA
 # holds the answer).
 pa() { timeout 40 pactl "$@"; }
 
+# A request whose connection timed out was never sent, and goes again once: a
+# server just restarted beside a sanitized test on two busy cores let pactl's
+# connection time out while loading its devices, and answered the next one.
+pa_sent() {
+    local said
+    said=$(pa "$@" 2>&1 >/dev/null) && return 0
+    case $said in
+    "Connection failure"*) pa "$@" >/dev/null && return 0 ;;
+    *) echo "$said" >&2 ;;
+    esac
+    return 1
+}
+
 wait_until() {   # tries every 50 ms for up to 30 s: a busy machine starts a server slowly
     local end=$((SECONDS + 30))
     while [ "$SECONDS" -lt "$end" ]; do
@@ -148,7 +161,7 @@ start_pipewire() {
     local verb what args
     while read -r verb what args; do
         # The rest of the line goes as it stands, quotes included.
-        pa "$verb" "$what" ${args:+"$args"} >/dev/null || {
+        pa_sent "$verb" "$what" ${args:+"$args"} || {
             echo "pulse-fixture: $verb $what failed" >&2; cat "$log" >&2; exit 1; }
     done < <(devices)
     # The session manager applies the defaults a moment later.

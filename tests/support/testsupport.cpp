@@ -403,7 +403,9 @@ bool controlSoundServer(const QString &command)
     const QString fixture = qEnvironmentVariable("VELMORA_SOURCE_DIR") + QLatin1String("/tests/support/pulse-fixture.sh");
     const QString dir = QFileInfo(qEnvironmentVariable("PULSE_RUNTIME_PATH")).path();
     QByteArray said;
-    if (runProgram(fixture, {command, dir}, 60000, &said) == 0)
+    // Only catches a hang: on a starved server each of the fixture's steps
+    // may take its own half minute, and a request it sends again another.
+    if (runProgram(fixture, {command, dir}, 120000, &said) == 0)
         return true;
     // Why the server did not start or stop, for a failure that does not come again.
     qWarning("sound fixture %s failed: %s", qPrintable(command), said.constData());
