@@ -6,7 +6,8 @@ namespace rz {
 
 namespace {
 
-struct Opened {
+struct Opened
+{
     FilterLibrary calls{};
     bool ok = false;
     std::string error;

@@ -10,7 +10,8 @@
 
 namespace rz {
 
-struct FilterLibrary {
+struct FilterLibrary
+{
     decltype(&avfilter_graph_alloc) graphAlloc;
     decltype(&avfilter_graph_free) graphFree;
     decltype(&avfilter_get_by_name) getByName;
