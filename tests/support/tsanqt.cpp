@@ -79,10 +79,20 @@ void queuedFor(const QObject *receiver)
         queued();
 }
 
-// Threads that delivered events and have not ended yet.
-std::mutex liveMutex;
-std::condition_variable threadGone;
-std::set<QThread *> liveThreads;
+// Threads that delivered events and have not ended yet. Never destroyed: a
+// pool thread may end, and run ThreadEnd, after the exit handlers ran.
+struct LiveThreads
+{
+    std::mutex mutex;
+    std::condition_variable gone;
+    std::set<QThread *> threads;
+};
+
+LiveThreads &live()
+{
+    static LiveThreads *const threads = new LiveThreads;
+    return *threads;
+}
 
 struct ThreadEnd
 {
@@ -92,9 +102,10 @@ struct ThreadEnd
         if (!thread)
             return;
         __tsan_release(thread);
-        std::lock_guard<std::mutex> lock(liveMutex);
-        liveThreads.erase(thread);
-        threadGone.notify_all();
+        LiveThreads &l = live();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        l.threads.erase(thread);
+        l.gone.notify_all();
     }
 };
 thread_local ThreadEnd threadEnd;
@@ -109,8 +120,9 @@ void delivered()
     QCoreApplication *app = QCoreApplication::instance();
     if (!threadEnd.thread && app && thread != app->thread()) {
         threadEnd.thread = thread;
-        std::lock_guard<std::mutex> lock(liveMutex);
-        liveThreads.insert(thread);
+        LiveThreads &l = live();
+        std::lock_guard<std::mutex> lock(l.mutex);
+        l.threads.insert(thread);
     }
 }
 
@@ -120,9 +132,9 @@ void delivered()
 void ended(QThread *thread)
 {
     {
-        std::unique_lock<std::mutex> lock(liveMutex);
-        if (!threadGone.wait_for(lock, std::chrono::seconds(30),
-                                 [thread] { return liveThreads.count(thread) == 0; }))
+        LiveThreads &l = live();
+        std::unique_lock<std::mutex> lock(l.mutex);
+        if (!l.gone.wait_for(lock, std::chrono::seconds(30), [&] { return l.threads.count(thread) == 0; }))
             qFatal("tsanqt: thread %p still runs its destructors 30 s after QThread::wait said it ended",
                    static_cast<void *>(thread));
     }
