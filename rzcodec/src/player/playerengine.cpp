@@ -280,6 +280,10 @@ bool PlayerEngine::play()
             m_cond.notify_all();
             return true;
         }
+        // The decoding may have reached the end while the output still held
+        // sound before it: on from where the held output stands, never back.
+        if (m_stream && !m_stream->hasFailed())
+            m_position = std::max(m_position, clockTimeLocked());
         break;
     case State::Stopped:
     case State::Completed:
@@ -313,9 +317,11 @@ bool PlayerEngine::pause()
         return true;
     if (m_state != State::Running)
         return false;
-    m_position = clockTimeLocked();
+    // Where it stands is read once the output is held: read before, the
+    // output would play on past it, and a play on from there repeat that.
     if (m_stream)
         m_stream->setPaused(true);
+    m_position = clockTimeLocked();
     m_wallBaseUs = m_position;
     m_wallRunning = false;
     m_state = State::Paused;

@@ -289,9 +289,7 @@ private slots:
             return now >= pausedAt + 100000;
         };
         QTRY_VERIFY_WITH_TIMEOUT(movedOn(), 10000);
-        // Within the one output frame (23 us at 44.1 kHz) that the time's
-        // rounding from frames may take off: seen once on two busy cores.
-        QVERIFY2(lowest + 23 >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
+        QVERIFY2(lowest >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
         manager.onStop();
     }
 
