@@ -50,6 +50,7 @@ AudioFormat inputFormatOf(const AVFrame *sample)
 
 std::atomic<void (*)()> PlayerEngine::s_filterBuildHook{nullptr};
 std::atomic<void (*)()> PlayerEngine::s_readHook{nullptr};
+std::atomic<void (*)()> PlayerEngine::s_pauseHook{nullptr};
 std::atomic<void (*)()> PlayerEngine::s_outputOpenHook{nullptr};
 
 PlayerEngine::PlayerEngine() = default;
@@ -319,6 +320,8 @@ bool PlayerEngine::pause()
         return false;
     // Where it stands is read once the output is held: read before, the
     // output would play on past it, and a play on from there repeat that.
+    if (auto hook = s_pauseHook.load())
+        hook();
     if (m_stream)
         m_stream->setPaused(true);
     m_position = clockTimeLocked();

@@ -114,6 +114,9 @@ public:
     // opening of the sound output without it (a slow sound server).
     static std::atomic<void (*)()> s_readHook;
     static std::atomic<void (*)()> s_outputOpenHook;
+    // Tests only: called in a pause, with the engine's lock held, before the
+    // sound output is held (a sound server slow to take the hold).
+    static std::atomic<void (*)()> s_pauseHook;
     // Tests only: callers waiting for the engine's lock now.
     int waitingCallers() const { return m_callers.load(); }
 

@@ -50,6 +50,11 @@ void holdOpen()
     openGate().pass();
 }
 
+void slowHold()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
 } // namespace
 
 class TestPlayerWaits : public QObject
@@ -64,6 +69,7 @@ private slots:
     void playReturnsBeforeTheOutputIsOpened();
     void pauseDuringTheOpeningIsKept();
     void closeDuringAnUnansweredOpeningReturns();
+    void slowPauseResumesWhereTheOutputStood();
 
 private:
     QTemporaryDir m_dir;
@@ -263,6 +269,35 @@ void TestPlayerWaits::closeDuringAnUnansweredOpeningReturns()
     QCOMPARE(rz_player_play(p.handle), 1);
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_get_play_time(p.handle) > 300000, 30000);
     QVERIFY(QByteArray(rz_player_get_error_text(p.handle)).isEmpty());
+}
+
+// The output plays on until a pause's hold takes. Once the decoding has
+// reached the play end, a resume decodes again: from where the output stood
+// when held, so the position never goes back and nothing is heard twice.
+void TestPlayerWaits::slowPauseResumesWhereTheOutputStood()
+{
+    rz::PlayerEngine engine;
+    QVERIFY(engine.open(m_tone.toStdString(), 0, 0));
+    // Within what the output buffers ahead: the decoding reaches it at once.
+    const uint64_t end = 900000;
+    engine.setPlayEnd(end);
+    QVERIFY(engine.play());
+    QTRY_VERIFY_WITH_TIMEOUT(engine.playTime() > 300000, 10000);
+    rz::PlayerEngine::s_pauseHook = slowHold;
+    QVERIFY(engine.pause());
+    rz::PlayerEngine::s_pauseHook = nullptr;
+    const uint64_t pausedAt = engine.playTime();
+    QVERIFY(engine.play());
+    uint64_t lowest = engine.playTime();
+    auto movedOn = [&] {
+        const uint64_t now = engine.playTime();
+        lowest = std::min(lowest, now);
+        // A pause late on a busy machine may leave less than that to play.
+        return now >= std::min(pausedAt + 100000, end);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(movedOn(), 10000);
+    QVERIFY2(lowest >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
+    engine.close();
 }
 
 QTEST_MAIN(TestPlayerWaits)
