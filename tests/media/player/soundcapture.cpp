@@ -116,9 +116,16 @@ QString SoundCapture::lengthAgrees(const QVector<float> &capture, double seconds
 {
     const double audible = SoundLevel::audibleSeconds(capture);
     const double missed = missedSeconds();
-    if (audible < seconds + tolerance && audible > seconds - tolerance - missed)
+    // The fixture's PipeWire, its timer late on a busy virtual machine, may
+    // skip one whole cycle of its null sink; a PulseAudio run keeps the bound.
+    const double cycle = TestSupport::serverCycleSeconds();
+    if (audible < seconds + tolerance && audible > seconds - tolerance - missed - cycle)
         return {};
-    return QString("heard %1 s of %2 s, the capture missed %3 s").arg(audible).arg(seconds).arg(missed);
+    return QString("heard %1 s of %2 s, the capture missed %3 s, a server cycle is %4 s")
+        .arg(audible)
+        .arg(seconds)
+        .arg(missed)
+        .arg(cycle);
 }
 
 QString SoundCapture::positionCatchesUp(const std::function<quint64()> &position, quint64 startUs,

@@ -45,7 +45,8 @@ public:
     double missedSeconds();
     // Empty when the sound heard in `capture` (gaps not counted) lasts
     // `seconds`, give or take `tolerance`, and less by what this capture
-    // missed; otherwise the disagreement, for the failure message.
+    // missed and by one cycle of a PipeWire server; otherwise the
+    // disagreement, for the failure message.
     QString lengthAgrees(const QVector<float> &capture, double seconds, double tolerance);
     // Empty once a play position read from `position` agrees with the sound
     // this capture heard of a play from `startUs` that began `since`, read

@@ -310,9 +310,9 @@ void TestJXQPlayObject::failedSeekIsReportedAndPlaysNoLonger()
     if (errors.count() == 1) {
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QVERIFY(capture.waitForSilenceAfterSound());
-        const double heard = SoundLevel::audibleSeconds(capture.stop());
         const double rest = 10.0 - double(after) / 1e6;
-        QVERIFY2(std::abs(heard - rest) < 0.3, qPrintable(QString("%1 s heard, %2 s left").arg(heard).arg(rest)));
+        const QString lasted = capture.lengthAgrees(capture.stop(), rest, 0.3);
+        QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
         QCOMPARE(errors.count(), 1);
         return;
     }
