@@ -129,8 +129,9 @@ double correlation(const QVector<float> &source, const QVector<float> &heard)
 // was not fed in time while the machine is busy) moves the parts after it
 // later; a cycle of the server's graph skipped while it was starved (seen on
 // PipeWire: 512 or 1,024 frames at 48 kHz gone from a recording) moves them
-// earlier by at most a cycle. The one part either falls into is excused. More sound lost
-// than a cycle, such as a block of the recorder's, is not.
+// earlier by at most a cycle. The parts either breaks are excused: one for a
+// pause, up to two for a lost cycle. More sound lost than a cycle, such as a
+// block of the recorder's, is not.
 struct Parts
 {
     int loud = 0; // parts with sound in them
@@ -216,7 +217,11 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
             continue;
         }
         const int moved = shift == INT_MIN ? 0 : at - a - shift;
-        if (pending > 0 && (pending > 1 || std::abs(moved) <= rule.jitter) && parts.missingAt < 0)
+        // A pause falls into one part; the stretch a skipped cycle took out
+        // of the source may reach into the next.
+        const int lost = moved < -rule.jitter ? -moved : 0;
+        const int mayBreak = 1 + (lost + rule.length - 1) / rule.length;
+        if (pending > 0 && (pending > mayBreak || std::abs(moved) <= rule.jitter) && parts.missingAt < 0)
             parts.missingAt = pendingAt;
         else if (pending > 0)
             parts.excused += pending;
@@ -265,6 +270,8 @@ class TestEndToEnd : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void judgesTheSpeechPartByPart_data();
+    void judgesTheSpeechPartByPart();
     void startsAndTakesTheDefaultOutput();
     void recordsSystemSound();
     void playsARecordingOnTheOutput();
@@ -556,6 +563,48 @@ bool TestEndToEnd::holdsTheSpeech(const QString &path, const char *what)
                               + QStringLiteral(".wav"),
                           got.mono, 44100, 1);
     return false;
+}
+
+// The judge of every recording below, on the speech itself: what a busy
+// sound server does to a recording passes, what loses the program's sound
+// does not.
+void TestEndToEnd::judgesTheSpeechPartByPart_data()
+{
+    QTest::addColumn<QVector<int>>("cuts");   // where (ms of the speech) and how many samples go
+    QTest::addColumn<QVector<int>>("pauses"); // where (ms) and how many samples of silence come in
+    QTest::addColumn<int>("zeroedAt");        // ms where 40 ms turn silent, or -1
+    QTest::addColumn<bool>("whole");
+    const int cycle = 4096 * 44100 / 48000; // a skipped 4,096-frame cycle
+    QTest::newRow("as it is") << QVector<int>{} << QVector<int>{} << -1 << true;
+    QTest::newRow("a cycle lost inside a part") << QVector<int>{901, cycle} << QVector<int>{} << -1 << true;
+    QTest::newRow("a cycle lost across two parts") << QVector<int>{950, cycle} << QVector<int>{} << -1 << true;
+    QTest::newRow("two cycles lost apart")
+        << QVector<int>{950, cycle, 1550, cycle} << QVector<int>{} << -1 << true;
+    QTest::newRow("a pause") << QVector<int>{} << QVector<int>{950, 8820} << -1 << true;
+    QTest::newRow("two cycles lost at once") << QVector<int>{950, 2 * cycle} << QVector<int>{} << -1 << false;
+    QTest::newRow("a block lost and a cycle at once")
+        << QVector<int>{950, cycle + 1024} << QVector<int>{} << -1 << false;
+    QTest::newRow("a dropout in place") << QVector<int>{} << QVector<int>{} << 950 << false;
+}
+
+void TestEndToEnd::judgesTheSpeechPartByPart()
+{
+    QFETCH(QVector<int>, cuts);
+    QFETCH(QVector<int>, pauses);
+    QFETCH(int, zeroedAt);
+    QFETCH(bool, whole);
+    QVector<float> signal = m_speechMono;
+    // From the end back, so that each place is in the speech's own time.
+    for (int i = cuts.size() - 2; i >= 0; i -= 2)
+        signal.remove(cuts[i] * 441 / 10, cuts[i + 1]);
+    for (int i = pauses.size() - 2; i >= 0; i -= 2)
+        signal.insert(pauses[i] * 441 / 10, pauses[i + 1], 0.0f);
+    if (zeroedAt >= 0)
+        std::fill_n(signal.begin() + zeroedAt * 441 / 10, 4 * 441, 0.0f);
+    signal = QVector<float>(11025, 0.0f) + signal + QVector<float>(11025, 0.0f);
+    const int cycle = 4096 * 44100 / 48000;
+    const Parts held = findParts(m_speechMono, signal, 11025, {4410, 2, 22050, 44100.0, cycle + 40});
+    QVERIFY2(held.whole() == whole, qPrintable(held.text()));
 }
 
 // The input selector's menu lists "System Audio" first, then the
