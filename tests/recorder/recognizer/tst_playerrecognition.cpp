@@ -384,8 +384,10 @@ void TestPlayerRecognition::streamsNameTheirTrackWhereTheyPlay()
     TestSupport::Playback named(m_tone, m_sink, {"media.title=tone.wav", "media.filename=tone.wav"});
     QVERIFY(elsewhere.waitPlaying() && named.waitPlaying());
     QVERIFY(JXNowPlaying::lookup(recordedSource()).isEmpty());
-    QCOMPARE(JXNowPlaying::lookup(QByteArray(kOtherOutput) + ".monitor").value("title"),
-             QByteArray("Not Recorded"));
+    // Listed is not yet where it plays: a stream may be listed before it is
+    // linked to the output it asked for (seen once on PipeWire).
+    QTRY_COMPARE_WITH_TIMEOUT(JXNowPlaying::lookup(QByteArray(kOtherOutput) + ".monitor").value("title"),
+                              QByteArray("Not Recorded"), 5000);
     TestSupport::Playback titled(m_tone, m_sink, {"media.title=Stream Title", "media.artist=Stream Artist"});
     QVERIFY(titled.waitPlaying());
     QTRY_COMPARE_WITH_TIMEOUT(JXNowPlaying::lookup(recordedSource()).value("title"),
