@@ -411,6 +411,10 @@ bool RecorderHandle::processAvailable(bool drain)
             m_secondSeen = now;
         const int a = m_primary->available();
         const int b = m_second->available();
+        // Sound that came after the late check above is checked on the next
+        // turn: taken now, it would be mixed in at the wrong time.
+        if ((a > 0 && behind(*m_primary)) || (b > 0 && behind(*m_second)))
+            continue;
         if (a > 0)
             m_primarySeen = now;
         if (b > 0)
@@ -452,6 +456,11 @@ bool RecorderHandle::processAvailable(bool drain)
         if (!encode(m_bufA.data(), n))
             return false;
     }
+}
+
+bool RecorderHandle::behind(const SampleQueue &input) const
+{
+    return m_timeLineStart + input.readPosition() < m_recordedFrames;
 }
 
 bool RecorderHandle::dropLate(SampleQueue &input, uint64_t &late, const char *name, bool drain)

@@ -79,6 +79,8 @@ private:
     // without it, adding the frames to `late`, which is logged once the input
     // has caught up (or at the end); true when it dropped any.
     bool dropLate(SampleQueue &input, uint64_t &late, const char *name, bool drain);
+    // Whether `input`'s next sound is for a time already encoded.
+    bool behind(const SampleQueue &input) const;
     bool encode(const float *samples, int frames);
     bool stopLocked();
     void discardInputs();
