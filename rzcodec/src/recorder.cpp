@@ -458,14 +458,19 @@ bool RecorderHandle::processAvailable(bool drain)
     }
 }
 
+uint64_t RecorderHandle::timeOf(const SampleQueue &input) const
+{
+    return m_timeLineStart + input.readPosition();
+}
+
 bool RecorderHandle::behind(const SampleQueue &input) const
 {
-    return m_timeLineStart + input.readPosition() < m_recordedFrames;
+    return timeOf(input) < m_recordedFrames;
 }
 
 bool RecorderHandle::dropLate(SampleQueue &input, uint64_t &late, const char *name, bool drain)
 {
-    const uint64_t at = m_timeLineStart + input.readPosition();
+    const uint64_t at = timeOf(input);
     const uint64_t encoded = m_recordedFrames;
     int dropped = 0;
     if (at < encoded)

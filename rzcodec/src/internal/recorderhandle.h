@@ -79,6 +79,8 @@ private:
     // without it, adding the frames to `late`, which is logged once the input
     // has caught up (or at the end); true when it dropped any.
     bool dropLate(SampleQueue &input, uint64_t &late, const char *name, bool drain);
+    // Where on the recording's time line `input`'s next sound belongs.
+    uint64_t timeOf(const SampleQueue &input) const;
     // Whether `input`'s next sound is for a time already encoded.
     bool behind(const SampleQueue &input) const;
     bool encode(const float *samples, int frames);
