@@ -279,6 +279,20 @@ double sinceStart(const QElapsedTimer &timer)
     return timer.elapsed() / 1000.0;
 }
 
+qint64 lowestUntil(const std::function<quint64()> &position, const std::function<bool(quint64)> &movedOn,
+                   int timeoutMs)
+{
+    quint64 lowest = position();
+    const bool reached = QTest::qWaitFor(
+        [&] {
+            const quint64 now = position();
+            lowest = std::min(lowest, now);
+            return movedOn(now);
+        },
+        timeoutMs);
+    return reached ? qint64(lowest) : -1;
+}
+
 int runProgram(const QString &program, const QStringList &args, int timeoutMs, QByteArray *output)
 {
     QProcess p;

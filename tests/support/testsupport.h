@@ -106,6 +106,13 @@ QVector<int> sineBreakPlaces(const float *samples, int count, int stride, double
 // Seconds on the timer, as a fraction.
 double sinceStart(const QElapsedTimer &timer);
 
+// Reads a play's position until `movedOn` holds for a reading (at most
+// timeoutMs): the lowest reading on the way, read once before the first
+// wait, or -1 when it never moved on. A resumed play never reads below
+// where it paused.
+qint64 lowestUntil(const std::function<quint64()> &position, const std::function<bool(quint64)> &movedOn,
+                   int timeoutMs = 10000);
+
 // Runs a program and waits; returns its exit code, or -1 when it could not start or timed out.
 int runProgram(const QString &program, const QStringList &args, int timeoutMs = 60000,
                QByteArray *output = nullptr);

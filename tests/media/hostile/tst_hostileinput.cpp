@@ -394,15 +394,17 @@ void TestHostileInput::seekIntoZerosWhilePlayingIsReported()
         // build) may run out of its time there, after the sound.
         const QByteArray why = rz_player_get_error_text(player);
         QVERIFY(capture.waitForSilenceAfterSound());
-        const double heard = SoundLevel::audibleSeconds(capture.stop());
+        const QVector<float> sound = capture.stop();
+        const double heard = SoundLevel::audibleSeconds(sound);
         const double rest = toneSeconds - double(after) / 1e6;
-        // A stream that ran dry on a busy machine may lose on PipeWire what
+        // Judged as every played length is, by what the capture missed; a
+        // stream that ran dry on a busy machine may lose on PipeWire what
         // came late, at most the second it holds; more is never heard.
-        const double mayLack = underflows.count() > 0 ? 1.0 : 0.3;
-        QVERIFY2(heard < rest + 0.3 && heard > rest - mayLack,
-                 qPrintable(QString("%1 s heard, %2 s left, %3 underflows; %4")
-                                .arg(heard)
-                                .arg(rest)
+        const QString lasted = capture.lengthAgrees(sound, rest, 0.3);
+        const bool ranDry = underflows.count() > 0 && heard < rest + 0.3 && heard > rest - 1.0;
+        QVERIFY2(lasted.isEmpty() || ranDry,
+                 qPrintable(QString("%1; %2 underflows; %3")
+                                .arg(lasted)
                                 .arg(underflows.count())
                                 .arg(why.isEmpty() ? QStringLiteral("no error") : QString::fromUtf8(why))));
     } else {

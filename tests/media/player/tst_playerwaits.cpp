@@ -288,15 +288,12 @@ void TestPlayerWaits::slowPauseResumesWhereTheOutputStood()
     rz::PlayerEngine::s_pauseHook = nullptr;
     const uint64_t pausedAt = engine.playTime();
     QVERIFY(engine.play());
-    uint64_t lowest = engine.playTime();
-    auto movedOn = [&] {
-        const uint64_t now = engine.playTime();
-        lowest = std::min(lowest, now);
-        // A pause late on a busy machine may leave less than that to play.
-        return now >= std::min(pausedAt + 100000, end);
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(movedOn(), 10000);
-    QVERIFY2(lowest >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
+    // A pause late on a busy machine may leave less than 0.1 s to play.
+    const qint64 lowest = TestSupport::lowestUntil(
+        [&] { return quint64(engine.playTime()); },
+        [&](quint64 now) { return now >= std::min(pausedAt + 100000, end); });
+    QVERIFY2(lowest >= 0, "it did not play on");
+    QVERIFY2(quint64(lowest) >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
     engine.close();
 }
 

@@ -282,14 +282,10 @@ private slots:
         const uint64_t pausedAt = player->GetPlayTime_Player();
         // Resumes where it stands: never back before it, and on from there.
         manager.onTrimPlay(0.5f, 0.75f);
-        uint64_t lowest = player->GetPlayTime_Player();
-        auto movedOn = [&] {
-            const uint64_t now = player->GetPlayTime_Player();
-            lowest = std::min(lowest, now);
-            return now >= pausedAt + 100000;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(movedOn(), 10000);
-        QVERIFY2(lowest >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
+        const qint64 lowest = TestSupport::lowestUntil([&] { return player->GetPlayTime_Player(); },
+                                                       [&](quint64 now) { return now >= pausedAt + 100000; });
+        QVERIFY2(lowest >= 0, "it did not play on");
+        QVERIFY2(quint64(lowest) >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
         manager.onStop();
     }
 
