@@ -279,6 +279,12 @@ double sinceStart(const QElapsedTimer &timer)
     return timer.elapsed() / 1000.0;
 }
 
+bool libraryIsMapped(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 qint64 lowestUntil(const std::function<quint64()> &position, const std::function<bool(quint64)> &movedOn,
                    int timeoutMs)
 {

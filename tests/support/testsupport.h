@@ -106,6 +106,10 @@ QVector<int> sineBreakPlaces(const float *samples, int count, int stride, double
 // Seconds on the timer, as a fraction.
 double sinceStart(const QElapsedTimer &timer);
 
+// Whether a shared library whose file name contains `library` is mapped
+// into this process.
+bool libraryIsMapped(const char *library);
+
 // Reads a play's position until `movedOn` holds for a reading (at most
 // timeoutMs): the lowest reading on the way, read once before the first
 // wait, or -1 when it never moved on. A resumed play never reads below

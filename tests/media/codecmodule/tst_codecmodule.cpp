@@ -23,12 +23,6 @@
 
 namespace {
 
-bool mapped(const char *library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 QByteArray g_folder;
 std::atomic<int> g_inits{0};
 
@@ -64,12 +58,12 @@ void TestCodecModule::initTestCase()
 
 void TestCodecModule::firstCallsWaitForTheLoadAndItsSetUp()
 {
-    QVERIFY(!mapped("libavcodec.so"));
+    QVERIFY(!TestSupport::libraryIsMapped("libavcodec.so"));
     QCOMPARE(QFileInfo(QString::fromUtf8(rz_module_path())).canonicalFilePath(),
              QFileInfo(QStringLiteral(VELMORA_CODEC_MODULE_FILE)).canonicalFilePath());
     g_folder = m_dir.path().toUtf8();
     rz_module_set_init(setUp);
-    QVERIFY(!mapped("libavcodec.so"));
+    QVERIFY(!TestSupport::libraryIsMapped("libavcodec.so"));
 
     // The first call loads; the others come while the set-up runs.
     constexpr int kThreads = 8;
@@ -87,9 +81,9 @@ void TestCodecModule::firstCallsWaitForTheLoadAndItsSetUp()
     for (const QByteArray &folder : seen)
         QCOMPARE(folder, g_folder);
     QCOMPARE(g_inits.load(), 1);
-    QVERIFY(mapped("libavcodec.so"));
+    QVERIFY(TestSupport::libraryIsMapped("libavcodec.so"));
     // Opened by the first filter chain, not with the module.
-    QVERIFY2(!mapped("libavfilter.so"), "libavfilter came with the module");
+    QVERIFY2(!TestSupport::libraryIsMapped("libavfilter.so"), "libavfilter came with the module");
     QCOMPARE(rz_module_load(), RZ_OK);
     QCOMPARE(QByteArray(rz_module_error()), QByteArray());
     // A hook set once the layer is there runs at once.

@@ -27,12 +27,6 @@ namespace {
 using FilterChain::kRate;
 using FilterChain::levelDb;
 
-bool mapped(const char *library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 } // namespace
 
 class TestPlayerFilters : public QObject
@@ -61,13 +55,14 @@ void TestPlayerFilters::filterLibraryOpensWithTheFirstChain()
 {
     // The layer is linked in here, as in the sanitizer builds: linking it
     // must not bring libavfilter in either.
-    QVERIFY2(!mapped("libavfilter.so"), "libavfilter is loaded before any filter chain");
+    QVERIFY2(!TestSupport::libraryIsMapped("libavfilter.so"),
+             "libavfilter is loaded before any filter chain");
     const QVector<float> tone = TestSupport::sineTone(440, 0.2, kRate, 2, 0.3);
     rz::AudioFilterSettings settings;
     settings.volume = 50;
     const QVector<float> out = FilterChain::run(tone, settings);
     QCOMPARE(out.size(), tone.size());
-    QVERIFY(mapped("libavfilter.so"));
+    QVERIFY(TestSupport::libraryIsMapped("libavfilter.so"));
 }
 
 void TestPlayerFilters::volumeScalesTheLevel_data()
