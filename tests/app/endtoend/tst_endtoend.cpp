@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 
 #include <cmath>
@@ -65,6 +67,33 @@ QByteArray pactl(const QStringList &args)
     QByteArray out;
     TestSupport::runProgram(QStringLiteral("pactl"), args, 10000, &out);
     return out;
+}
+
+// Whether every capture stream of that process is linked to a source and
+// runs. PipeWire lists a stream before its session manager links it (its
+// source then reads 4294967295, and it is corked); what plays meanwhile is
+// not recorded.
+bool capturesFromASource(qint64 process)
+{
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(process);
+    QSet<QString> sources;
+    const QString shortList = QString::fromUtf8(
+        pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}));
+    for (const QString &line : shortList.split(QLatin1Char('\n')))
+        sources.insert(line.section(QLatin1Char('\t'), 0, 0));
+    static const QRegularExpression from(QStringLiteral("\\n\\s*Source: (\\d+)\\n"));
+    int linked = 0;
+    const QString streams = QString::fromUtf8(
+        pactl({QStringLiteral("list"), QStringLiteral("source-outputs")}));
+    for (const QString &stream : streams.split(QStringLiteral("Source Output #"))) {
+        if (!stream.contains(ours))
+            continue;
+        const QRegularExpressionMatch m = from.match(stream);
+        if (!stream.contains(QLatin1String("Corked: no")) || !m.hasMatch() || !sources.contains(m.captured(1)))
+            return false;
+        ++linked;
+    }
+    return linked > 0;
 }
 
 // Loudness of 10 ms windows.
@@ -131,7 +160,10 @@ double correlation(const QVector<float> &source, const QVector<float> &heard)
 // PipeWire: 512 or 1,024 frames at 48 kHz gone from a recording) moves them
 // earlier by at most a cycle. The parts either breaks are excused: one for a
 // pause, up to two for a lost cycle. More sound lost than a cycle, such as a
-// block of the recorder's, is not.
+// block of the recorder's, is not. A cycle the server filled with silence
+// (seen on the fixture's PipeWire in the device itself, every listener of it
+// hearing the same hole) leaves the parts in place with a hole no longer
+// than a cycle: excused on the same bound.
 struct Parts
 {
     int loud = 0; // parts with sound in them
@@ -141,11 +173,14 @@ struct Parts
     double pausedSeconds = 0;
     int losses = 0;
     double lostSeconds = 0;
+    int silenced = 0;      // in place, silent for no longer than a skipped cycle
     double missingAt = -1; // the first part neither found nor excused, in seconds of the source
-    bool whole() const { return loud > 0 && found + excused == loud && missingAt < 0; }
+    bool whole() const { return loud > 0 && found + excused + silenced == loud && missingAt < 0; }
     QString text() const
     {
-        return QStringLiteral("%1 of %2 parts found, %3 cut by %4 pauses of %5 s in all and %6 losses of %7 s%8")
+        return QStringLiteral(
+                   "%1 of %2 parts found, %3 cut by %4 pauses of %5 s in all and %6 losses of %7 s, "
+                   "%8 with a cycle's silence in place%9")
             .arg(found)
             .arg(loud)
             .arg(excused)
@@ -153,6 +188,7 @@ struct Parts
             .arg(pausedSeconds, 0, 'f', 2)
             .arg(losses)
             .arg(lostSeconds, 0, 'f', 3)
+            .arg(silenced)
             .arg(missingAt < 0 ? QString() : QStringLiteral(", missing at %1 s").arg(missingAt, 0, 'f', 2));
     }
 };
@@ -187,9 +223,43 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
         return best;
     };
     const double least = 0.9;
+    // A cycle the server left silent: the part where it belongs, but for
+    // stretches of silence where the source has sound, none longer than a
+    // skipped cycle takes away.
+    auto silencedInPlace = [&](int a, int at) {
+        if (rule.maxLoss <= 0 || at < 0 || at + rule.length > signal.size())
+            return false;
+        const auto quiet = [&](int i) { return std::fabs(signal[i]) < 1e-3f; };
+        QVector<float> kept, keptSource;
+        bool silenced = false;
+        for (int i = 0; i < rule.length;) {
+            int end = i;
+            while (end < rule.length && quiet(at + end))
+                ++end;
+            if (end - i < 64) {
+                keptSource << source[a + i];
+                kept << signal[at + i];
+                ++i;
+                continue;
+            }
+            // The whole stretch, also where it reaches past this part.
+            int from = at + i, to = at + end;
+            while (from > 0 && quiet(from - 1))
+                --from;
+            while (to < signal.size() && quiet(to))
+                ++to;
+            if (to - from > rule.maxLoss)
+                return false;
+            silenced = true;
+            i = end;
+        }
+        return silenced && kept.size() >= rule.length / 8
+               && pearson(keptSource.constData(), kept.constData(), kept.size()) >= least;
+    };
     int shift = INT_MIN; // where the source's start is in the signal
     int pending = 0;     // parts not found since the last one found
     double pendingAt = -1;
+    QVector<int> pendingParts;
     for (int k = 0; k < level.size(); ++k) {
         if (level[k] < 0.2 * peak)
             continue;
@@ -214,9 +284,17 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
         if (r < least) {
             if (pending++ == 0)
                 pendingAt = a / rule.perSecond;
+            pendingParts << a;
             continue;
         }
         const int moved = shift == INT_MIN ? 0 : at - a - shift;
+        if (pending > 0 && std::abs(moved) <= rule.jitter
+            && std::all_of(pendingParts.cbegin(), pendingParts.cend(),
+                           [&](int p) { return silencedInPlace(p, p + at - a); })) {
+            parts.silenced += pending;
+            pending = 0;
+        }
+        pendingParts.clear();
         // A pause falls into one part; the stretch a skipped cycle took out
         // of the source may reach into the next.
         const int lost = moved < -rule.jitter ? -moved : 0;
@@ -235,6 +313,12 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
         pending = 0;
         shift = at - a;
         ++parts.found;
+    }
+    if (pending > 0 && shift != INT_MIN && std::all_of(pendingParts.cbegin(), pendingParts.cend(), [&](int p) {
+            return silencedInPlace(p, p + shift);
+        })) {
+        parts.silenced += pending;
+        pending = 0;
     }
     if (pending > 0 && parts.missingAt < 0)
         parts.missingAt = pendingAt;
@@ -472,9 +556,7 @@ QString TestEndToEnd::recordSpeech(const QString &sink, const QString &step, con
     clickControl(kButton, QStringLiteral("Start Recording"));
     // Recording runs once Stop shows and the program captures from the server.
     waitFor(kButton, QStringLiteral("Stop Recording"));
-    const QByteArray ours = "application.process.id = \"" + QByteArray::number(m_program->processId()) + '"';
-    if (!QTest::qWaitFor([&] { return pactl({QStringLiteral("list"), QStringLiteral("source-outputs")}).contains(ours); },
-                         15000)) {
+    if (!QTest::qWaitFor([&] { return capturesFromASource(m_program->processId()); }, 15000)) {
         QTest::qFail("the program does not capture from the sound server", __FILE__, __LINE__);
         return QString();
     }
@@ -570,28 +652,45 @@ bool TestEndToEnd::holdsTheSpeech(const QString &path, const char *what)
 // does not.
 void TestEndToEnd::judgesTheSpeechPartByPart_data()
 {
-    QTest::addColumn<QVector<int>>("cuts");   // where (ms of the speech) and how many samples go
-    QTest::addColumn<QVector<int>>("pauses"); // where (ms) and how many samples of silence come in
-    QTest::addColumn<int>("zeroedAt");        // ms where 40 ms turn silent, or -1
+    QTest::addColumn<QVector<int>>("cuts");     // where (ms of the speech) and how many samples go
+    QTest::addColumn<QVector<int>>("pauses");   // where (ms) and how many samples of silence come in
+    QTest::addColumn<QVector<int>>("silenced"); // where (ms) and how many samples turn silent in place
+    QTest::addColumn<int>("maxLoss");           // the server's longest skipped cycle, in samples
     QTest::addColumn<bool>("whole");
     const int cycle = 4096 * 44100 / 48000; // a skipped 4,096-frame cycle
-    QTest::newRow("as it is") << QVector<int>{} << QVector<int>{} << -1 << true;
-    QTest::newRow("a cycle lost inside a part") << QVector<int>{901, cycle} << QVector<int>{} << -1 << true;
-    QTest::newRow("a cycle lost across two parts") << QVector<int>{950, cycle} << QVector<int>{} << -1 << true;
+    const int pipeWire = cycle + 40, pulseAudio = 980;
+    const QVector<int> none;
+    QTest::newRow("as it is") << none << none << none << pipeWire << true;
+    QTest::newRow("a cycle lost inside a part") << QVector<int>{901, cycle} << none << none << pipeWire << true;
+    QTest::newRow("a cycle lost across two parts")
+        << QVector<int>{950, cycle} << none << none << pipeWire << true;
     QTest::newRow("two cycles lost apart")
-        << QVector<int>{950, cycle, 1550, cycle} << QVector<int>{} << -1 << true;
-    QTest::newRow("a pause") << QVector<int>{} << QVector<int>{950, 8820} << -1 << true;
-    QTest::newRow("two cycles lost at once") << QVector<int>{950, 2 * cycle} << QVector<int>{} << -1 << false;
+        << QVector<int>{950, cycle, 1550, cycle} << none << none << pipeWire << true;
+    QTest::newRow("a pause") << none << QVector<int>{950, 8820} << none << pipeWire << true;
+    QTest::newRow("two cycles lost at once")
+        << QVector<int>{950, 2 * cycle} << none << none << pipeWire << false;
     QTest::newRow("a block lost and a cycle at once")
-        << QVector<int>{950, cycle + 1024} << QVector<int>{} << -1 << false;
-    QTest::newRow("a dropout in place") << QVector<int>{} << QVector<int>{} << 950 << false;
+        << QVector<int>{950, cycle + 1024} << none << none << pipeWire << false;
+    QTest::newRow("a cycle silent in place") << none << none << QVector<int>{950, cycle} << pipeWire << true;
+    QTest::newRow("two cycles silent apart")
+        << none << none << QVector<int>{860, cycle, 1030, cycle} << pipeWire << true;
+    QTest::newRow("a cycle silent in the last part")
+        << none << none << QVector<int>{3150, cycle} << pipeWire << true;
+    QTest::newRow("more than a cycle silent in place")
+        << none << none << QVector<int>{950, cycle + 441} << pipeWire << false;
+    QTest::newRow("two cycles silent at once")
+        << none << none << QVector<int>{950, 2 * cycle} << pipeWire << false;
+    // PulseAudio skips no cycle: a block of the recorder's gone silent is the program's.
+    QTest::newRow("a recorder's block silent in place")
+        << none << none << QVector<int>{950, 1024} << pulseAudio << false;
 }
 
 void TestEndToEnd::judgesTheSpeechPartByPart()
 {
     QFETCH(QVector<int>, cuts);
     QFETCH(QVector<int>, pauses);
-    QFETCH(int, zeroedAt);
+    QFETCH(QVector<int>, silenced);
+    QFETCH(int, maxLoss);
     QFETCH(bool, whole);
     QVector<float> signal = m_speechMono;
     // From the end back, so that each place is in the speech's own time.
@@ -599,11 +698,10 @@ void TestEndToEnd::judgesTheSpeechPartByPart()
         signal.remove(cuts[i] * 441 / 10, cuts[i + 1]);
     for (int i = pauses.size() - 2; i >= 0; i -= 2)
         signal.insert(pauses[i] * 441 / 10, pauses[i + 1], 0.0f);
-    if (zeroedAt >= 0)
-        std::fill_n(signal.begin() + zeroedAt * 441 / 10, 4 * 441, 0.0f);
+    for (int i = 0; i + 1 < silenced.size(); i += 2)
+        std::fill_n(signal.begin() + silenced[i] * 441 / 10, silenced[i + 1], 0.0f);
     signal = QVector<float>(11025, 0.0f) + signal + QVector<float>(11025, 0.0f);
-    const int cycle = 4096 * 44100 / 48000;
-    const Parts held = findParts(m_speechMono, signal, 11025, {4410, 2, 22050, 44100.0, cycle + 40});
+    const Parts held = findParts(m_speechMono, signal, 11025, {4410, 2, 22050, 44100.0, maxLoss});
     QVERIFY2(held.whole() == whole, qPrintable(held.text()));
 }
 
