@@ -224,12 +224,22 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
     };
     const double least = 0.9;
     // A cycle the server left silent: the part where it belongs, but for
-    // stretches of silence where the source has sound, none longer than a
-    // skipped cycle takes away.
+    // silent stretches in which the source has sound, none of which takes
+    // away more of it than a skipped cycle does.
+    QVector<double> sourceLevel; // of 10 ms windows
+    double sourcePeak = 0;
+    for (int i = 0; rule.maxLoss > 0 && i + 441 <= source.size(); i += 441) {
+        sourceLevel << TestSupport::rms(source.constData() + i, 441);
+        sourcePeak = qMax(sourcePeak, sourceLevel.last());
+    }
     auto silencedInPlace = [&](int a, int at) {
         if (rule.maxLoss <= 0 || at < 0 || at + rule.length > signal.size())
             return false;
-        const auto quiet = [&](int i) { return std::fabs(signal[i]) < 1e-3f; };
+        const auto quiet = [&](int j) { return std::fabs(signal[j]) < 1e-3f; };
+        const auto sounds = [&](int j) {
+            const int window = (j - at + a) / 441;
+            return j - at + a >= 0 && window < sourceLevel.size() && sourceLevel[window] > 0.05 * sourcePeak;
+        };
         QVector<float> kept, keptSource;
         bool silenced = false;
         for (int i = 0; i < rule.length;) {
@@ -248,9 +258,12 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
                 --from;
             while (to < signal.size() && quiet(to))
                 ++to;
-            if (to - from > rule.maxLoss)
+            int lost = 0;
+            for (int j = from; j < to; ++j)
+                lost += sounds(j) ? 1 : 0;
+            if (lost > rule.maxLoss)
                 return false;
-            silenced = true;
+            silenced = silenced || lost >= 64;
             i = end;
         }
         return silenced && kept.size() >= rule.length / 8
@@ -288,21 +301,23 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
             continue;
         }
         const int moved = shift == INT_MIN ? 0 : at - a - shift;
-        if (pending > 0 && std::abs(moved) <= rule.jitter
-            && std::all_of(pendingParts.cbegin(), pendingParts.cend(),
-                           [&](int p) { return silencedInPlace(p, p + at - a); })) {
-            parts.silenced += pending;
-            pending = 0;
-        }
+        // Parts silent for a cycle where they belong, before a pause or a
+        // lost cycle or after it, are that cycle's; the rest the pause's or
+        // the loss's.
+        const int silenced = int(std::count_if(pendingParts.cbegin(), pendingParts.cend(), [&](int p) {
+            return silencedInPlace(p, p + at - a) || (shift != INT_MIN && silencedInPlace(p, p + shift));
+        }));
         pendingParts.clear();
         // A pause falls into one part; the stretch a skipped cycle took out
         // of the source may reach into the next.
         const int lost = moved < -rule.jitter ? -moved : 0;
-        const int mayBreak = 1 + (lost + rule.length - 1) / rule.length;
-        if (pending > 0 && (pending > mayBreak || std::abs(moved) <= rule.jitter) && parts.missingAt < 0)
+        const int mayBreak = std::abs(moved) <= rule.jitter ? 0 : 1 + (lost + rule.length - 1) / rule.length;
+        if (pending - silenced > mayBreak && parts.missingAt < 0) {
             parts.missingAt = pendingAt;
-        else if (pending > 0)
-            parts.excused += pending;
+        } else if (pending > 0) {
+            parts.silenced += silenced;
+            parts.excused += pending - silenced;
+        }
         if (moved > rule.jitter) {
             ++parts.pauses;
             parts.pausedSeconds += moved / rule.perSecond;
@@ -680,6 +695,12 @@ void TestEndToEnd::judgesTheSpeechPartByPart_data()
         << none << none << QVector<int>{950, cycle + 441} << pipeWire << false;
     QTest::newRow("two cycles silent at once")
         << none << none << QVector<int>{950, 2 * cycle} << pipeWire << false;
+    QTest::newRow("a cycle lost and one silent right after")
+        << QVector<int>{950, cycle} << none << QVector<int>{1050, cycle} << pipeWire << true;
+    QTest::newRow("a cycle silent and one lost right after")
+        << QVector<int>{1000, cycle} << none << QVector<int>{850, cycle} << pipeWire << true;
+    QTest::newRow("a cycle lost and two silent right after")
+        << QVector<int>{950, cycle} << none << QVector<int>{1050, 2 * cycle} << pipeWire << false;
     // PulseAudio skips no cycle: a block of the recorder's gone silent is the program's.
     QTest::newRow("a recorder's block silent in place")
         << none << none << QVector<int>{950, 1024} << pulseAudio << false;
