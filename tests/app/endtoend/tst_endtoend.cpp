@@ -1270,6 +1270,8 @@ void TestEndToEnd::keepsTheRecordingWhenClosedWhileRecording()
     const QStringList before = outputFiles();
     clickControl(kButton, QStringLiteral("Start Recording"));
     waitFor(kButton, QStringLiteral("Stop Recording"));
+    QVERIFY2(QTest::qWaitFor([&] { return capturesFromASource(m_program->processId()); }, 15000),
+             "the program does not capture from the sound server");
     {
         TestSupport::Playback speech(m_speech);
         QVERIFY(speech.waitPlaying());
@@ -1294,6 +1296,8 @@ void TestEndToEnd::repairsARecordingCutShortByAKill()
     const QStringList before = outputFiles();
     clickControl(kButton, QStringLiteral("Start Recording"));
     waitFor(kButton, QStringLiteral("Stop Recording"));
+    QVERIFY2(QTest::qWaitFor([&] { return capturesFromASource(m_program->processId()); }, 15000),
+             "the program does not capture from the sound server");
     {
         TestSupport::Playback speech(m_speech);
         QVERIFY(speech.waitPlaying());
