@@ -226,12 +226,10 @@ Parts findParts(const QVector<float> &source, const QVector<float> &signal, int 
     // A cycle the server left silent: the part where it belongs, but for
     // silent stretches in which the source has sound, none of which takes
     // away more of it than a skipped cycle does.
-    QVector<double> sourceLevel; // of 10 ms windows
-    double sourcePeak = 0;
-    for (int i = 0; rule.maxLoss > 0 && i + 441 <= source.size(); i += 441) {
-        sourceLevel << TestSupport::rms(source.constData() + i, 441);
-        sourcePeak = qMax(sourcePeak, sourceLevel.last());
-    }
+    const QVector<float> sourceLevel = rule.maxLoss > 0 ? envelope(source) : QVector<float>();
+    const double sourcePeak = sourceLevel.isEmpty()
+                                  ? 0.0
+                                  : *std::max_element(sourceLevel.cbegin(), sourceLevel.cend());
     auto silencedInPlace = [&](int a, int at) {
         if (rule.maxLoss <= 0 || at < 0 || at + rule.length > signal.size())
             return false;
