@@ -179,7 +179,18 @@ bool knownTitle(const JXNowPlaying::Tags &tags, const QString &location)
 
 void query(void *, const char *source, RZTagPut put, void *target)
 {
-    const JXNowPlaying::Tags tags = JXNowPlaying::lookup(QByteArray(source));
+    JXNowPlaying::Origin origin;
+    JXNowPlaying::Tags tags = JXNowPlaying::lookup(QByteArray(source), &origin);
+    // Whose sound it is, besides the tags (rzcodec/recognizer.h).
+    QStringList streams;
+    for (quint32 index : origin.streams)
+        streams << QString::number(index);
+    tags.insert(RZ_NOW_PLAYING_STREAMS, streams.join(' ').toUtf8());
+    tags.insert(RZ_NOW_PLAYING_PLAYERS, origin.players.join(' ').toUtf8());
+    if (origin.stream >= 0 && !origin.player.isEmpty()) {
+        tags.insert(RZ_NOW_PLAYING_ANSWER_STREAM, QByteArray::number(origin.stream));
+        tags.insert(RZ_NOW_PLAYING_ANSWER_PLAYER, origin.player.toUtf8());
+    }
     for (auto it = tags.constBegin(); it != tags.constEnd(); ++it)
         put(target, it.key().toUtf8().constData(), it.value().constData(), uint32_t(it.value().size()));
 }
@@ -216,7 +227,7 @@ void JXNowPlaying::release()
         qCWarning(lcMedia) << "now playing: a cover is still being read; its reader is left to end by itself";
 }
 
-JXNowPlaying::Tags JXNowPlaying::lookup(const QByteArray &source)
+JXNowPlaying::Tags JXNowPlaying::lookup(const QByteArray &source, Origin *origin)
 {
     QVector<PulsePlayingStream> heard, elsewhere;
     if (source.isEmpty() || !PulsePlayingStreams::heardBy(source, heard, elsewhere))
@@ -227,26 +238,35 @@ JXNowPlaying::Tags JXNowPlaying::lookup(const QByteArray &source)
                 heard.end());
     if (heard.isEmpty())
         return Tags();
-    Tags tags = fromMediaPlayers(heard, onServer);
+    if (origin) {
+        for (const PulsePlayingStream &s : heard)
+            origin->streams << s.index;
+    }
+    Tags tags = fromMediaPlayers(heard, onServer, origin);
     if (tags.value("title").isEmpty())
-        tags = fromSoundStreams(heard);
+        tags = fromSoundStreams(heard, origin);
     return tags;
 }
 
 JXNowPlaying::Tags JXNowPlaying::fromMediaPlayers(const QVector<PulsePlayingStream> &heard,
-                                                  const QVector<PulsePlayingStream> &onServer)
+                                                  const QVector<PulsePlayingStream> &onServer, Origin *origin)
 {
     QDBusConnection bus = sessionBus();
     if (!bus.isConnected() || heard.isEmpty())
         return Tags();
     const QVector<Player> players = listPlayers(bus);
     QStringList pids;
-    for (const Player &p : players)
+    for (const Player &p : players) {
         pids << p.pid;
+        if (origin)
+            origin->players << p.service;
+    }
     for (const Player &player : players) {
+        quint32 stream = 0;
         if (property(bus, player.service, "PlaybackStatus").toString() != "Playing"
             || !playsOneOf(
-                player.pid, [&bus, &player] { return namesOf(bus, player.service); }, heard, onServer, pids))
+                player.pid, [&bus, &player] { return namesOf(bus, player.service); }, heard, onServer, pids,
+                &stream))
             continue;
         const QVariant meta = property(bus, player.service, "Metadata");
         QVariantMap map;
@@ -255,15 +275,21 @@ JXNowPlaying::Tags JXNowPlaying::fromMediaPlayers(const QVector<PulsePlayingStre
         else
             map = meta.toMap();
         const Tags tags = tagsOfMetadata(map);
-        if (knownTitle(tags, joined(map.value("xesam:url"))))
+        if (knownTitle(tags, joined(map.value("xesam:url")))) {
+            if (origin) {
+                origin->stream = stream;
+                origin->player = player.service;
+            }
             return tags;
+        }
     }
     return Tags();
 }
 
 bool JXNowPlaying::playsOneOf(const QString &playerPid, const std::function<QStringList()> &namesOfPlayer,
                               const QVector<PulsePlayingStream> &heard,
-                              const QVector<PulsePlayingStream> &onServer, const QStringList &playerPids)
+                              const QVector<PulsePlayingStream> &onServer, const QStringList &playerPids,
+                              quint32 *stream)
 {
     auto processOf = [](const PulsePlayingStream &s) { return s.properties.value("application.process.id"); };
     // A player's own stream, wherever it plays, is known by its process:
@@ -276,6 +302,8 @@ bool JXNowPlaying::playsOneOf(const QString &playerPid, const std::function<QStr
     bool namesAsked = false;
     for (const PulsePlayingStream &s : heard) {
         const QString pid = processOf(s);
+        if (stream)
+            *stream = s.index; // meaningful only when true comes back
         if (!playerPid.isEmpty() && pid == playerPid)
             return true;
         // A stream of another player's process is never this one's, whatever its name.
@@ -294,7 +322,7 @@ bool JXNowPlaying::playsOneOf(const QString &playerPid, const std::function<QStr
     return false;
 }
 
-JXNowPlaying::Tags JXNowPlaying::fromSoundStreams(const QVector<PulsePlayingStream> &streams)
+JXNowPlaying::Tags JXNowPlaying::fromSoundStreams(const QVector<PulsePlayingStream> &streams, Origin *origin)
 {
     for (const PulsePlayingStream &s : streams) {
         if (s.corked)
@@ -309,8 +337,11 @@ JXNowPlaying::Tags JXNowPlaying::fromSoundStreams(const QVector<PulsePlayingStre
         put("artist", "media.artist");
         put("album", "media.album");
         put("copyright", "media.copyright");
-        if (knownTitle(tags, s.properties.value("media.filename")))
+        if (knownTitle(tags, s.properties.value("media.filename"))) {
+            if (origin)
+                origin->stream = s.index;
             return tags;
+        }
     }
     return Tags();
 }

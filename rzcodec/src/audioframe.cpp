@@ -7,6 +7,8 @@
 #include "internal/error.h"
 #include "internal/waveblock.h"
 
+#include <algorithm>
+#include <cmath>
 
 namespace rz {
 
@@ -84,9 +86,45 @@ bool FrameConverter::convert(const AudioFrameHandle &frame, std::vector<float> &
     return true;
 }
 
+namespace {
+
+template<typename Sample>
+bool anyBeyond(const uint8_t *data, size_t count, Sample centre, double level)
+{
+    const auto *s = reinterpret_cast<const Sample *>(data);
+    return std::any_of(s, s + count,
+                       [centre, level](Sample v) { return std::abs(double(v) - double(centre)) > level; });
+}
+
+} // namespace
+
+bool AudioFrameHandle::holdsSound() const
+{
+    if (!data)
+        return false;
+    constexpr double kSteps = 10.0 / 32768.0; // of full scale
+    const size_t count = size_t(frames) * channels;
+    switch (format) {
+    case RZ_SAMPLE_U8:
+        return anyBeyond<uint8_t>(data, count, 128, kSteps * 128);
+    case RZ_SAMPLE_S16:
+        return anyBeyond<int16_t>(data, count, 0, kSteps * 32768);
+    case RZ_SAMPLE_S32:
+        return anyBeyond<int32_t>(data, count, 0, kSteps * 2147483648.0);
+    case RZ_SAMPLE_FLOAT:
+        return anyBeyond<float>(data, count, 0.0f, kSteps);
+    case RZ_SAMPLE_DOUBLE:
+        return anyBeyond<double>(data, count, 0.0, kSteps);
+    default:
+        return false;
+    }
+}
+
 bool StreamHandle::push(const AudioFrameHandle &frame)
 {
     queue->pushedBytes += frame.byteSize();
+    if (frame.holdsSound())
+        ++queue->soundBlocks;
     if (!queue->isConsumed())
         return true;
     std::lock_guard<std::mutex> lock(m_mutex);

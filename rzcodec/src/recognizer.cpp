@@ -74,6 +74,7 @@ public:
             return true;
         }
         m_run->source = m_source;
+        m_run->sound = m_stream->queue;
         if (m_followsCut)
             m_run->answer.holdBack(m_lastHeard);
         m_followsCut = false;

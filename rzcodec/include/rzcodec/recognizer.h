@@ -26,8 +26,17 @@ typedef void (*RZTagPut)(void *target, const char *key, const void *value, uint3
 /* Asks what is playing now into what `source` records (the name the
  * recogniser was given, "" when none); calls `put` for each tag it knows
  * (none when nothing plays there). Called on a thread of the layer, every
- * few hundred milliseconds while a live recognition runs. */
+ * few hundred milliseconds while a live recognition runs. Besides the tags
+ * it may put whose sound it heard (the keys below): the sound stream the
+ * answer names and the media player that gave it; and at every look-up the
+ * streams that play into what `source` records and the players there are
+ * (each separated by spaces). A player's answer then still holds while the
+ * player has gone and the stream it named plays on there. */
 typedef void (*RZNowPlayingQuery)(void *context, const char *source, RZTagPut put, void *target);
+#define RZ_NOW_PLAYING_ANSWER_STREAM "answer_stream"
+#define RZ_NOW_PLAYING_ANSWER_PLAYER "answer_player"
+#define RZ_NOW_PLAYING_STREAMS "playing_streams"
+#define RZ_NOW_PLAYING_PLAYERS "players"
 
 /* Registers the process-wide "now playing" source (null to remove it).
  * Waits for a look-up under way with the source before, so that its context
@@ -44,12 +53,14 @@ RZResult rz_recognizer_open(void *recognizer, void *reserved1, void *stream, voi
 /* Recognition of a media file (UTF-8 path); fails when it cannot be read. */
 RZResult rz_recognizer_open_file(void *recognizer, const char *path);
 /* The live recognition started next names a file that follows a cut: the
- * track this recogniser's last live recognition heard last names it only
- * once another track was heard since, or when it still holds at
- * rz_recognizer_end. Call before rz_recognizer_start. */
+ * track this recogniser's last live recognition heard last (named for half a
+ * second) names it only once another track was heard since, or when it
+ * still holds at rz_recognizer_end and sound was pushed while it was named.
+ * Call before rz_recognizer_start. */
 RZResult rz_recognizer_follow_cut(void *recognizer);
 /* The sound a live recognition names ends: a track held back by
- * rz_recognizer_follow_cut that has held until now completes it. */
+ * rz_recognizer_follow_cut that has held until now, and whose sound was
+ * pushed, completes it (a silent ending alone does not). */
 RZResult rz_recognizer_end(void *recognizer);
 /* 1 when the recognition started. */
 RZResult rz_recognizer_start(void *recognizer);

@@ -41,6 +41,9 @@ public:
     uint64_t timestampUs = UINT64_MAX;
 
     size_t byteSize() const { return size_t(frames) * channels * (bitDepthOf(format) / 8); }
+    // Whether a sample stands out of silence as far as the recording pane's
+    // silence watch can tell (ten steps of 16 bits).
+    bool holdsSound() const;
 };
 
 // Turns pushed blocks of any supported format into the mixing format.
@@ -73,8 +76,8 @@ public:
     {
     }
 
-    // Takes one pushed block: counts it, and keeps its samples while a
-    // consumer reads the stream.
+    // Takes one pushed block: counts it (and whether it held sound), and
+    // keeps its samples while a consumer reads the stream.
     bool push(const AudioFrameHandle &frame);
 
     const int32_t mediaKind;

@@ -16,14 +16,34 @@ void putTag(void *target, const char *key, const void *value, uint32_t length)
     (*tags)[key] = std::string(static_cast<const char *>(value), length);
 }
 
+class SteadyClock : public PollerClock
+{
+public:
+    Clock::time_point now() override { return Clock::now(); }
+    void waitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock,
+                   Clock::time_point due) override
+    {
+        wake.wait_until(lock, due);
+    }
+};
+
+// Never destroyed, as the poller is not.
+PollerClock *steadyClock()
+{
+    static PollerClock *clock = new SteadyClock;
+    return clock;
+}
+
 } // namespace
 
-bool LiveRun::offer(Tags tags, const std::string &about)
+bool LiveRun::offer(Tags tags, const std::string &about, Clock::time_point askedAt, uint64_t soundAtAsk)
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (ended)
         return complete;
-    if (answer.offer(std::move(tags), about, LiveAnswer::Clock::now()) && !complete)
+    const bool soundSince = soundAtAsk != m_soundRead;
+    m_soundRead = soundAtAsk;
+    if (answer.offer(std::move(tags), about, askedAt, soundSince) && !complete)
         publish();
     return complete;
 }
@@ -42,6 +62,11 @@ void LiveRun::publish()
         return;
     result = answer.answer();
     complete = true;
+}
+
+NowPlayingPoller::NowPlayingPoller()
+    : m_clock(steadyClock())
+{
 }
 
 NowPlayingPoller &NowPlayingPoller::instance()
@@ -76,7 +101,7 @@ void NowPlayingPoller::add(const std::shared_ptr<LiveRun> &run)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_runs.push_back({run, std::chrono::steady_clock::now()});
+        m_runs.push_back({run, m_clock->now()});
         startIfNeeded();
     }
     m_wake.notify_all();
@@ -97,6 +122,15 @@ void NowPlayingPoller::remove(const std::shared_ptr<LiveRun> &run)
                  m_runs.end());
 }
 
+void NowPlayingPoller::setClock(PollerClock *clock)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clock = clock ? clock : steadyClock();
+    }
+    m_wake.notify_all();
+}
+
 void NowPlayingPoller::loop(unsigned generation)
 {
     // Named for profilers and per-thread CPU readings.
@@ -109,10 +143,10 @@ void NowPlayingPoller::loop(unsigned generation)
             m_wake.wait(lock);
             continue;
         }
-        if (next->due > std::chrono::steady_clock::now()) {
+        if (next->due > m_clock->now()) {
             // A copy: a run joining meanwhile may move the list's entries.
             const auto due = next->due;
-            m_wake.wait_until(lock, due);
+            m_clock->waitUntil(m_wake, lock, due);
             continue;
         }
         const std::shared_ptr<LiveRun> run = next->run;
@@ -127,18 +161,21 @@ void NowPlayingPoller::loop(unsigned generation)
             m_wake.wait(lock);
             continue;
         }
+        // The sound counted before the look-up is what played before its answer.
+        const auto askedAt = m_clock->now();
+        const uint64_t sound = run->soundBlocks();
         m_asking = true;
         lock.unlock();
         Tags tags;
         query(context, about.c_str(), &putTag, &tags);
-        const bool complete = run->offer(std::move(tags), about);
+        const bool complete = run->offer(std::move(tags), about, askedAt, sound);
         lock.lock();
         m_asking = false;
         m_asked.notify_all();
         // Unless it went meanwhile: asked again once the interval has passed.
         for (Entry &e : m_runs) {
             if (e.run == run)
-                e.due = std::chrono::steady_clock::now() + (complete ? kWatchInterval : kPollInterval);
+                e.due = m_clock->now() + (complete ? kWatchInterval : kPollInterval);
         }
     }
 }

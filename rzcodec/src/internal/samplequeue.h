@@ -51,6 +51,8 @@ public:
     bool isConsumed() const { return m_consumed; }
     // Bytes the source pushed, as it gave them (before conversion).
     std::atomic<uint64_t> pushedBytes{0};
+    // Blocks the source pushed that held sound, not silence.
+    std::atomic<uint64_t> soundBlocks{0};
 
 private:
     mutable std::mutex m_mutex;

@@ -21,6 +21,8 @@
 //   --hang            answers no call on the bus: the first one that
 //                     reaches the player prints "asked" and holds the
 //                     process's loop for ever (paplay plays on)
+//   --leave-after N   once its track was read N times, leaves the bus and
+//                     prints "left" (paplay plays on)
 // With --play it prints "playing" once paplay runs, "track N" when it goes
 // on with the N-th file, and "ended" when the last one ends.
 
@@ -130,10 +132,19 @@ public:
     QVariantMap metadata()
     {
         hangIfAsked();
+        if (++m_reads == leaveAfter)
+            emit readEnough();
         return m_announcement.next();
     }
 
+    int leaveAfter = 0;
+
+signals:
+    // Queued: the answer goes out first.
+    void readEnough();
+
 private:
+    int m_reads = 0;
     const QString &m_status;
     Announcement &m_announcement;
 };
@@ -144,9 +155,9 @@ int main(int argc, char **argv)
     QCommandLineParser options;
     const QCommandLineOption play("play", "", "wav"), sink("sink", "", "sink"),
         streamPid("stream-pid", "", "pid"), streamName("stream-name", "", "name"),
-        fileTitle("file-title", "", "reads", "0"), early("early", "", "reads", "0"),
-        then("then", "", "track"), stopAtEnd("stop-at-end"), hang("hang");
-    options.addOptions({play, sink, streamPid, streamName, fileTitle, early, then, stopAtEnd, hang});
+        fileTitle("file-title", "", "reads", "0"), early("early", "", "reads", "0"), then("then", "", "track"),
+        stopAtEnd("stop-at-end"), hang("hang"), leaveAfter("leave-after", "", "reads");
+    options.addOptions({play, sink, streamPid, streamName, fileTitle, early, then, stopAtEnd, hang, leaveAfter});
     options.process(app);
     const QStringList a = options.positionalArguments();
     if (a.size() < 5)
@@ -175,11 +186,21 @@ int main(int argc, char **argv)
     QString status = a[1];
     QObject root;
     new RootAdaptor(&root, "Stand-in " + a[0]);
-    new PlayerAdaptor(&root, status, announcement);
+    auto *player = new PlayerAdaptor(&root, status, announcement);
     QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = "org.mpris.MediaPlayer2." + a[0];
     if (!bus.registerObject("/org/mpris/MediaPlayer2", &root, QDBusConnection::ExportAdaptors)
-        || !bus.registerService("org.mpris.MediaPlayer2." + a[0]))
+        || !bus.registerService(service))
         return 1;
+    player->leaveAfter = options.value(leaveAfter).toInt();
+    QObject::connect(
+        player, &PlayerAdaptor::readEnough, &app,
+        [&bus, service] {
+            bus.unregisterService(service);
+            bus.unregisterObject("/org/mpris/MediaPlayer2");
+            say("left");
+        },
+        Qt::QueuedConnection);
     say("ready");
 
     QProcess paplay;

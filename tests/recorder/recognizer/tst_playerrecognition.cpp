@@ -206,6 +206,14 @@ void TestPlayerRecognition::aPlayerNamesOnlyItsOwnSound_data()
                                  << "--stream-name"
                                  << "Stand-in River")
         << QStringList() << false << QString() << true;
+    // The player leaves the bus once its track was read, its sound playing
+    // on through the other client: its answer holds all the same.
+    QTest::newRow("its stream known by name only, the player gone after one answer")
+        << (QStringList{"river"} << track << "--play" << m_tone << "--sink" << m_sink << "--stream-pid"
+                                 << "1"
+                                 << "--leave-after"
+                                 << "1")
+        << QStringList() << false << QString() << true;
     // A paused twin of the same name plays into the recorded output: its
     // stream's process is a player's, so the name is no proof.
     QTest::newRow("its name on another player's stream")

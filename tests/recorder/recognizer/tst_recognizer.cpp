@@ -5,7 +5,10 @@
 
 #include "testsupport.h"
 
+#include "internal/audiohandles.h"
+#include "internal/handle.h"
 #include "internal/liveanswer.h"
+#include "internal/nowplayingpoller.h"
 #include "internal/settledanswer.h"
 #include "media/jxaudiorecognizer.h"
 #include "media/jxcoverreader.h"
@@ -20,6 +23,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -31,17 +35,34 @@ const JXRecognizerAudioFormat kCaptureFormat{3, 44100, 2, 3};
 
 // One answer as a test writes it, "ms:title": "-" for none, "title+artist"
 // with an artist, "title#cover" with a cover, "title@source" about another
-// source than "monitor".
+// source than "monitor"; "~ms:title" when sound came since the read before.
+// "title^1p": the player "p" gives it about stream 1; "-^1p": nothing named,
+// stream 1 plays and the player "p" is on the bus ("-^1": it is not).
 struct Read
 {
     int ms = 0;
     rz::Tags tags;
     std::string source = "monitor";
+    bool sound = false;
 };
 
-rz::Tags tagsOf(const QString &answer)
+rz::Tags tagsOf(QString answer)
 {
     rz::Tags tags;
+    if (answer.contains(QLatin1Char('^'))) {
+        const QString origin = answer.section(QLatin1Char('^'), 1);
+        answer = answer.section(QLatin1Char('^'), 0, 0);
+        const QString streams = QString(origin).remove(QLatin1Char('p'));
+        QStringList playing;
+        for (const QChar stream : streams)
+            playing << stream;
+        tags[RZ_NOW_PLAYING_STREAMS] = playing.join(QLatin1Char(' ')).toStdString();
+        tags[RZ_NOW_PLAYING_PLAYERS] = origin.contains(QLatin1Char('p')) ? "p" : "";
+        if (answer != QLatin1String("-")) {
+            tags[RZ_NOW_PLAYING_ANSWER_STREAM] = streams.left(1).toStdString();
+            tags[RZ_NOW_PLAYING_ANSWER_PLAYER] = "p";
+        }
+    }
     if (answer == QLatin1String("-"))
         return tags;
     QString title = answer;
@@ -60,8 +81,13 @@ rz::Tags tagsOf(const QString &answer)
 QVector<Read> readsOf(const QString &reads)
 {
     QVector<Read> out;
-    for (const QString &read : reads.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (QString read : reads.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         Read r;
+        r.sound = read.startsWith(QLatin1Char('~'));
+        if (r.sound)
+            read.remove(0, 1);
+        if (read.isEmpty())
+            continue; // sound after the last read
         r.ms = read.section(QLatin1Char(':'), 0, 0).toInt();
         const QString answer = read.section(QLatin1Char(':'), 1);
         if (answer.contains(QLatin1Char('@')))
@@ -144,6 +170,116 @@ private:
     int m_asked = 0;
 };
 
+// The look-ups' clock, which only the test moves: the poller waits for the
+// next look-up due until the test moves the clock to it.
+class StepClock : public rz::PollerClock
+{
+public:
+    StepClock() { rz::NowPlayingPoller::instance().setClock(this); }
+    ~StepClock() override { rz::NowPlayingPoller::instance().setClock(nullptr); }
+    Clock::time_point now() override { return Clock::time_point() + std::chrono::milliseconds(m_ms.load()); }
+    void waitUntil(std::condition_variable &wake, std::unique_lock<std::mutex> &lock,
+                   Clock::time_point due) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_wake = &wake;
+            m_pollerMutex = lock.mutex();
+            m_due = due;
+            m_waiting = true;
+        }
+        wake.wait(lock);
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_waiting = false;
+    }
+    qint64 ms() const { return m_ms.load(); }
+    // The next look-up due, once the poller waits for it; -1 before.
+    qint64 dueMs()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const qint64 due =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_due.time_since_epoch()).count();
+        return m_waiting && due > m_ms.load() ? due : -1;
+    }
+    // Moves the clock on to `ms` and wakes the waiting poller.
+    void moveTo(qint64 ms)
+    {
+        std::mutex *pollerMutex;
+        std::condition_variable *wake;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            pollerMutex = m_pollerMutex;
+            wake = m_wake;
+        }
+        {
+            // Under the poller's lock: it cannot miss the wake between its
+            // look at the clock and its wait.
+            std::lock_guard<std::mutex> guard(*pollerMutex);
+            m_ms = ms;
+        }
+        wake->notify_all();
+    }
+
+private:
+    std::atomic<qint64> m_ms{0};
+    std::mutex m_mutex;
+    std::condition_variable *m_wake = nullptr;
+    std::mutex *m_pollerMutex = nullptr;
+    Clock::time_point m_due;
+    bool m_waiting = false;
+};
+
+// A "now playing" source that gives the answers of a test's reads in turn,
+// and says at which times of the clock it was asked.
+class ReadsSource
+{
+public:
+    ReadsSource(const QVector<Read> &reads, StepClock &clock)
+        : m_reads(reads)
+        , m_clock(clock)
+    {
+        rz_recognizer_set_now_playing_source(&ReadsSource::query, this);
+    }
+    ~ReadsSource() { rz_recognizer_set_now_playing_source(nullptr, nullptr); }
+    QList<int> askedAt() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_askedAt;
+    }
+
+private:
+    static void query(void *context, const char *, RZTagPut put, void *target)
+    {
+        auto *self = static_cast<ReadsSource *>(context);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        const int n = self->m_askedAt.size();
+        self->m_askedAt << int(self->m_clock.ms());
+        if (n >= self->m_reads.size())
+            return;
+        for (const auto &tag : self->m_reads.at(n).tags)
+            put(target, tag.first.c_str(), tag.second.data(), uint32_t(tag.second.size()));
+    }
+
+    const QVector<Read> m_reads;
+    StepClock &m_clock;
+    mutable std::mutex m_mutex;
+    QList<int> m_askedAt;
+};
+
+// A block of 440 Hz tone, or of silence, pushed into a stream object as the
+// capture pushes it.
+void pushBlock(void *stream, bool tone)
+{
+    QVector<float> samples(2048, 0.0f);
+    for (int i = 0; tone && i < samples.size(); ++i)
+        samples[i] = 0.3f * float(std::sin(2 * M_PI * 440 * (i / 2) / 44100.0));
+    void *frame = rz_audioframe_create();
+    rz_audioframe_set_format(frame, RZ_SAMPLE_FLOAT, 44100, 2, 3);
+    rz_audioframe_set_data(frame, samples.constData(), 1024);
+    rz_stream_push_frame(stream, frame);
+    rz_audioframe_release(frame);
+}
+
 // A live recogniser of the codec layer, as the capture's runs use it.
 class LiveRecogniser
 {
@@ -164,6 +300,7 @@ public:
     }
     void stop() { rz_recognizer_stop(m_recognizer); }
     void end() { rz_recognizer_end(m_recognizer); }
+    void pushTone() { pushBlock(m_stream, true); }
     bool completed() { return rz_recognizer_completed(m_recognizer) == 1; }
     QByteArray title()
     {
@@ -368,11 +505,16 @@ void TestRecognizer::anAnswerCountsOnceItHolds()
     QCOMPARE(got, taken);
 }
 
-// A file that follows a cut, whose first answers may still name the track
-// the file before ended with (answers written as above; "previous" is what
-// the file before heard last). The answer taken and when, "title@ms", or
-// "title@end" when it is taken as the file ends after the last read; "" for
-// none. "last": what this file heard last, for the file after it.
+// A file of a recording, which may follow a cut and whose first answers may
+// then still name the track the file before ended with, recognised by the
+// look-up thread on a clock the test moves. Answers are written as above, at
+// the times the look-ups are due: every 300 ms, every second once the file
+// is named; sound (a block of tone) comes before a read marked "~", silence
+// before the others, and a "~" at the end is sound after the last read.
+// "previous" is what the file before heard last. The answer taken and when,
+// "title@ms", or "title@end" when it is taken as the file ends after the
+// last read; "" for none. "last": what this file heard last, for the file
+// after it.
 void TestRecognizer::aFileAfterACutTakesOnlyWhatItHolds_data()
 {
     QTest::addColumn<QString>("previous");
@@ -393,8 +535,20 @@ void TestRecognizer::aFileAfterACutTakesOnlyWhatItHolds_data()
                                                                                "1500:B 1800:B"
                                                                             << "B@1800"
                                                                             << "B";
+    // A split twice in a silent ending, the second one as the next track
+    // starts: its sound comes after the last read, or it is named too late.
+    QTest::newRow("the track before over its silent ending to the end")
+        << "A"
+        << "0:A 300:A 600:A 900:A 1200:A 1500:A 1800:A 2100:A ~"
+        << ""
+        << "A";
+    QTest::newRow("the next track named in the last moment") << "A"
+                                                             << "0:A 300:A 600:A 900:A 1200:A 1500:A 1800:B "
+                                                                "2100:B"
+                                                             << ""
+                                                             << "A";
     QTest::newRow("the track before to the end") << "A"
-                                                 << "0:A 300:A 600:A 900:A"
+                                                 << "0:A ~300:A ~600:A ~900:A"
                                                  << "A@end"
                                                  << "A";
     QTest::newRow("the track before, then nothing to the end") << "A"
@@ -403,25 +557,43 @@ void TestRecognizer::aFileAfterACutTakesOnlyWhatItHolds_data()
                                                                << "-";
     QTest::newRow("the track before, nothing for a moment, then it to the end")
         << "A"
-        << "0:A 300:- 600:A 900:A 1200:A"
+        << "0:A 300:- 600:A ~900:A ~1200:A"
         << "A@end"
         << "A";
-    QTest::newRow("the track before, not yet held at the end") << "A"
-                                                               << "0:- 300:- 600:- 900:A"
-                                                               << ""
-                                                               << "A";
+    QTest::newRow("the track before, named again only at the end") << "A"
+                                                                   << "0:- 300:- 600:- 900:A"
+                                                                   << ""
+                                                                   << "-";
     QTest::newRow("the track before again after another") << "A"
                                                           << "0:A 300:B 600:A 900:A 1200:A"
                                                           << "A@1200"
                                                           << "A";
+    QTest::newRow("the track before again as a file named after another ends")
+        << "A"
+        << "0:A ~300:A ~600:B ~900:B ~1200:B 2200:A 3200:A"
+        << "B@1200"
+        << "A";
     QTest::newRow("the track before with its cover read late") << "A"
-                                                               << "0:A#c 300:A#c 600:A#c 900:A#c"
+                                                               << "0:A#c ~300:A#c ~600:A#c ~900:A#c"
                                                                << "A#c@end"
                                                                << "A#c";
     QTest::newRow("the track before with an artist is another") << "A"
                                                                 << "0:A+x 300:A+x 600:A+x"
                                                                 << "A+x@600"
                                                                 << "A+x";
+    // A player that leaves the bus while the stream it named plays on.
+    QTest::newRow("its player gone, its sound playing on") << "-"
+                                                           << "0:A^1p 300:-^1 600:-^1"
+                                                           << "A@600"
+                                                           << "A";
+    QTest::newRow("its player gone, its sound gone too") << "-"
+                                                         << "0:A^1p 300:-^2 600:-^2"
+                                                         << ""
+                                                         << "-";
+    QTest::newRow("its player naming nothing, its sound playing on") << "-"
+                                                                     << "0:A^1p 300:-^1p 600:-^1p"
+                                                                     << ""
+                                                                     << "-";
 }
 
 void TestRecognizer::aFileAfterACutTakesOnlyWhatItHolds()
@@ -430,23 +602,55 @@ void TestRecognizer::aFileAfterACutTakesOnlyWhatItHolds()
     QFETCH(QString, reads);
     QFETCH(QString, taken);
     QFETCH(QString, last);
-    const rz::LiveAnswer::Clock::time_point start{};
-    rz::LiveAnswer answer;
-    answer.holdBack(tagsOf(previous));
-    QString got;
-    for (const Read &read : readsOf(reads)) {
-        if (answer.offer(read.tags, read.source, start + std::chrono::milliseconds(read.ms)) && got.isEmpty())
-            got = nameOf(answer.answer()) + QLatin1Char('@') + QString::number(read.ms);
+    const QVector<Read> script = readsOf(reads);
+    // The source goes first: its end ends the poller's thread, which the
+    // clock may hold until then.
+    StepClock clock;
+    ReadsSource source(script, clock);
+    void *stream = rz_stream_create(RZ_MEDIA_AUDIO);
+    auto run = std::make_shared<rz::LiveRun>();
+    run->source = "monitor";
+    run->sound = rz::handleCast<rz::StreamHandle>(stream, "test")->queue;
+    run->answer.holdBack(tagsOf(previous));
+    auto isComplete = [&run] {
+        std::lock_guard<std::mutex> lock(run->mutex);
+        return run->complete;
+    };
+    rz::NowPlayingPoller &poller = rz::NowPlayingPoller::instance();
+    QString when;
+    for (int i = 0; i < script.size(); ++i) {
+        pushBlock(stream, script.at(i).sound);
+        if (i == 0) {
+            poller.add(run);
+        } else {
+            qint64 due = -1;
+            QTRY_VERIFY_WITH_TIMEOUT((due = clock.dueMs()) >= 0, 30000);
+            clock.moveTo(due);
+        }
+        // Read once the poller waits for the next look-up.
+        QTRY_VERIFY_WITH_TIMEOUT(source.askedAt().size() == i + 1 && clock.dueMs() >= 0, 30000);
+        if (when.isEmpty() && isComplete())
+            when = QString::number(clock.ms());
     }
-    if (got.isEmpty() && answer.heldAtEnd())
-        got = nameOf(answer.answer()) + QStringLiteral("@end");
-    if (!got.isEmpty() && answer.answer().count("cover_image"))
+    if (reads.endsWith(QLatin1Char('~')))
+        pushBlock(stream, true);
+    run->end();
+    poller.remove(run);
+    rz_stream_release(stream);
+    if (when.isEmpty() && isComplete())
+        when = QStringLiteral("end");
+    QString got = when.isEmpty() ? QString() : nameOf(run->result) + QLatin1Char('@') + when;
+    if (!got.isEmpty() && run->result.count("cover_image"))
         got.insert(got.indexOf(QLatin1Char('@')),
-                   QLatin1Char('#') + QString::fromStdString(answer.answer().at("cover_image")));
+                   QLatin1Char('#') + QString::fromStdString(run->result.at("cover_image")));
+    QList<int> due;
+    for (const Read &read : script)
+        due << read.ms;
+    QCOMPARE(source.askedAt(), due);
     QCOMPARE(got, taken);
-    QString heard = nameOf(answer.lastHeard());
-    if (answer.lastHeard().count("cover_image"))
-        heard += QLatin1Char('#') + QString::fromStdString(answer.lastHeard().at("cover_image"));
+    QString heard = nameOf(run->answer.lastHeard());
+    if (run->answer.lastHeard().count("cover_image"))
+        heard += QLatin1Char('#') + QString::fromStdString(run->answer.lastHeard().at("cover_image"));
     QCOMPARE(heard, last);
 }
 
@@ -518,12 +722,14 @@ void TestRecognizer::aStreamIsAPlayersOwn()
     QFETCH(bool, own);
     QFETCH(bool, namesAsked);
     auto pidOf = [](const QString &pid) { return pid == QLatin1String("-") ? QString() : pid; };
-    auto streams = [&pidOf](const QString &list) {
+    // Streams are numbered from 1 where they are listed, from 101 elsewhere.
+    auto streams = [&pidOf](const QString &list, quint32 first) {
         QVector<PulsePlayingStream> out;
         for (const QString &s : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString name = s.section(QLatin1Char(':'), 1);
             out << streamOf(pidOf(s.section(QLatin1Char(':'), 0, 0)),
                             name == QLatin1String("-") ? QString() : name);
+            out.last().index = first + quint32(out.size() - 1);
         }
         return out;
     };
@@ -535,16 +741,21 @@ void TestRecognizer::aStreamIsAPlayersOwn()
         ++asked;
         return QStringList{QStringLiteral("river"), QStringLiteral("Stand-in River")};
     };
-    const QVector<PulsePlayingStream> onRecorded = streams(heard);
-    QCOMPARE(JXNowPlaying::playsOneOf(pidOf(player), names, onRecorded, onRecorded + streams(elsewhere), pids),
+    const QVector<PulsePlayingStream> onRecorded = streams(heard, 1);
+    quint32 stream = 0;
+    QCOMPARE(JXNowPlaying::playsOneOf(pidOf(player), names, onRecorded, onRecorded + streams(elsewhere, 101),
+                                      pids, &stream),
              own);
+    // The stream found is the one heard, whose player's answer holds while it plays on.
+    if (own)
+        QCOMPARE(stream, 1u);
     // A player's names cost two calls on the bus: asked only when they decide.
     QCOMPARE(asked > 0, namesAsked);
     // Its binary's name counts as well.
     if (heard == QLatin1String("300:river")) {
         const QVector<PulsePlayingStream> binary{
             streamOf(QStringLiteral("300"), QStringLiteral("river"), "application.process.binary")};
-        QCOMPARE(JXNowPlaying::playsOneOf(pidOf(player), names, binary, binary + streams(elsewhere), pids),
+        QCOMPARE(JXNowPlaying::playsOneOf(pidOf(player), names, binary, binary + streams(elsewhere, 101), pids),
                  own);
     }
 }
@@ -714,10 +925,11 @@ void TestRecognizer::theNextFileOfACutHoldsBackTheTrackBefore()
     r.end();
     r.stop();
 
-    // Track B to the end of the next file: it names it as the file ends.
+    // Track B to the end of the next file, its sound in it: it names it as
+    // the file ends.
     QVERIFY(r.start(true));
     asked = source.asked();
-    QTRY_VERIFY(source.asked() >= asked + 4);
+    QTRY_VERIFY((r.pushTone(), source.asked() >= asked + 4));
     QVERIFY(!r.completed());
     r.end();
     QVERIFY(r.completed());
