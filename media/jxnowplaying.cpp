@@ -136,14 +136,14 @@ struct Player
     QString pid; // empty when the bus does not say
 };
 
-QVector<Player> listPlayers(QDBusConnection &bus)
+// False when the bus did not list its names.
+bool listPlayers(QDBusConnection &bus, QVector<Player> &players)
 {
-    QVector<Player> players;
     QDBusMessage list = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                        "org.freedesktop.DBus", "ListNames");
     const QDBusMessage reply = bus.call(list, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return players;
+        return false;
     for (const QString &service : reply.arguments().first().toStringList()) {
         if (!service.startsWith(kPlayerPrefix))
             continue;
@@ -156,7 +156,7 @@ QVector<Player> listPlayers(QDBusConnection &bus)
             p.pid = QString::number(pid.arguments().first().toUInt());
         players.append(p);
     }
-    return players;
+    return true;
 }
 
 // The names a player goes by: its bus name's first part after the prefix,
@@ -252,9 +252,13 @@ JXNowPlaying::Tags JXNowPlaying::fromMediaPlayers(const QVector<PulsePlayingStre
                                                   const QVector<PulsePlayingStream> &onServer, Origin *origin)
 {
     QDBusConnection bus = sessionBus();
-    if (!bus.isConnected() || heard.isEmpty())
+    QVector<Player> players;
+    if (!bus.isConnected() || heard.isEmpty() || !listPlayers(bus, players)) {
+        // Which players have gone is not known: no answer holds on its stream.
+        if (origin)
+            origin->streams.clear();
         return Tags();
-    const QVector<Player> players = listPlayers(bus);
+    }
     QStringList pids;
     for (const Player &p : players) {
         pids << p.pid;

@@ -30,7 +30,7 @@ public:
     // while the player has left the bus and the stream it named plays on.
     struct Origin
     {
-        QVector<quint32> streams; // playing into the output, not paused
+        QVector<quint32> streams; // playing into the output, not paused; none when the bus did not answer
         QStringList players;      // the media players on the bus
         qint64 stream = -1;       // the stream the answer names, -1: none
         QString player;           // the player that gave it, "" for a stream's own

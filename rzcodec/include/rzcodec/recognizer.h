@@ -28,10 +28,11 @@ typedef void (*RZTagPut)(void *target, const char *key, const void *value, uint3
  * (none when nothing plays there). Called on a thread of the layer, every
  * few hundred milliseconds while a live recognition runs. Besides the tags
  * it may put whose sound it heard (the keys below): the sound stream the
- * answer names and the media player that gave it; and at every look-up the
- * streams that play into what `source` records and the players there are
- * (each separated by spaces). A player's answer then still holds while the
- * player has gone and the stream it named plays on there. */
+ * answer names and the media player that gave it; and at every look-up that
+ * could tell them, the streams that play into what `source` records and the
+ * players there are (each separated by spaces). A player's answer then
+ * still holds while the player has gone and the stream it named plays on
+ * there. */
 typedef void (*RZNowPlayingQuery)(void *context, const char *source, RZTagPut put, void *target);
 #define RZ_NOW_PLAYING_ANSWER_STREAM "answer_stream"
 #define RZ_NOW_PLAYING_ANSWER_PLAYER "answer_player"
