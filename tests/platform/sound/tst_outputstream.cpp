@@ -4,7 +4,8 @@
 // drops what the server holds and says where writing goes on; a server that
 // runs out of sound is counted and logged, a drained end is not; a wait for
 // the drain lasts until its end, though the server asks for more meanwhile;
-// an opening waits for a server kept from running as long as it takes.
+// an opening waits for a server kept from running as long as it takes; a
+// pause holds the played frames where they stood.
 #include "platform/audio/pulsecontext.h"
 #include "platform/audio/pulseoutputstream.h"
 #include "testsupport.h"
@@ -168,6 +169,25 @@ private slots:
         // run out. (That a drained end is no underflow is judged below.)
         stream.beginDrain();
         QTRY_VERIFY_WITH_TIMEOUT(stream.isDrained(), 5000);
+        QVERIFY(!stream.hasFailed());
+    }
+
+    void pauseHoldsWhereThePlayStands()
+    {
+        PulseContext ctx;
+        QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
+        PulseOutputStream stream(&ctx);
+        std::string error;
+        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
+        QVERIFY(writeAsAsked(stream, 1.5));
+        QTRY_VERIFY_WITH_TIMEOUT(stream.playedFrames() >= 44100 / 4, 5000);
+        const int64_t before = stream.playedFrames();
+        stream.setPaused(true);
+        // Held where it stood, never back; a resume goes on from there.
+        const int64_t held = stream.playedFrames();
+        QVERIFY2(held >= before, qPrintable(QString("%1, played %2 before").arg(held).arg(before)));
+        stream.setPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(stream.playedFrames() > held, 5000);
         QVERIFY(!stream.hasFailed());
     }
 
