@@ -560,6 +560,10 @@ void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 10000);
     const double took = TestSupport::sinceStart(timer);
     const double capturedAtEnd = capture.seconds();
+    // The output is handed the whole of the sped-up sound, the tail the
+    // tempo filter holds at the end included.
+    const double made = double(g_framesWritten) / SoundCapture::kRate;
+    QVERIFY2(std::abs(made - 2.0) < 0.005, qPrintable(QString("%1 s made").arg(made)));
     QVERIFY(capture.waitForSilenceAfterSound());
     const QVector<float> heard = capture.stop();
     // The 4 s file is heard for 2 s, whatever a loaded machine adds to the span
