@@ -23,6 +23,7 @@ class OutputStreamTest : public QObject
 {
     Q_OBJECT
 private:
+    // Opens the stream and writes `seconds` of a tone as the server asks for it.
     static bool openWithTone(PulseOutputStream &stream, double seconds)
     {
         std::string error;
@@ -30,9 +31,7 @@ private:
             qWarning() << QString::fromStdString(error);
             return false;
         }
-        const QVector<float> tone = TestSupport::sineTone(440, seconds);
-        const size_t frames = size_t(tone.size() / 2);
-        return stream.write(tone.constData(), frames) == frames;
+        return writeAsAsked(stream, seconds);
     }
 
     // Writes `seconds` of a tone as the server asks for it; false when it
@@ -144,9 +143,7 @@ private slots:
         PulseContext ctx;
         QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
         PulseOutputStream stream(&ctx);
-        std::string error;
-        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(stream, 1.5));
+        QVERIFY(openWithTone(stream, 1.5));
         const int64_t written = stream.writtenFrames();
         const int64_t heard = stream.playedFrames();
         // Some of it has played, and a good part is still queued.
@@ -177,9 +174,7 @@ private slots:
         PulseContext ctx;
         QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
         PulseOutputStream stream(&ctx);
-        std::string error;
-        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(stream, 1.5));
+        QVERIFY(openWithTone(stream, 1.5));
         QTRY_VERIFY_WITH_TIMEOUT(stream.playedFrames() >= 44100 / 4, 5000);
         const int64_t before = stream.playedFrames();
         stream.setPaused(true);
@@ -196,9 +191,7 @@ private slots:
         PulseContext ctx;
         QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
         PulseOutputStream stream(&ctx);
-        std::string error;
-        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(stream, 1.0));
+        QVERIFY(openWithTone(stream, 1.0));
         QCOMPARE(stream.underflows(), 0);
         // Nothing more comes: the server runs out.
         QTRY_COMPARE_WITH_TIMEOUT(stream.underflows(), 1, 10000);
@@ -212,8 +205,7 @@ private slots:
         stream.beginDrain();
         QTRY_VERIFY_WITH_TIMEOUT(stream.isDrained(), 5000);
         PulseOutputStream later(&ctx);
-        QVERIFY2(later.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(later, 0.5));
+        QVERIFY(openWithTone(later, 0.5));
         later.beginDrain();
         QTRY_VERIFY_WITH_TIMEOUT(later.playedFrames() >= 44100 * 3 / 10, 5000);
         QCOMPARE(stream.underflows(), 1);
