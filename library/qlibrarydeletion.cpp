@@ -254,7 +254,7 @@ void QLibraryDeletion::OnActDeleteFile()
     if (selected.isEmpty())
         return;
     const int answer = showAskDlg(
-        tr("Do you want to delete the seleted files or just move \nthe files from the list?"));
+        tr("Do you want to delete the selected files or just move \nthe files from the list?"));
     if (answer == 0)
         return;
     QAudioFileChunk *recording = m_rows.current().recordingRow();
@@ -276,7 +276,7 @@ void QLibraryDeletion::OnDeleteItem(const QModelIndex &index)
     if (!row || row == m_rows.current().recordingRow())
         return;
     const int answer = showAskDlg(
-        tr("Do you want to delete the seleted files or just move \nthe files from the list?"));
+        tr("Do you want to delete the selected files or just move \nthe files from the list?"));
     if (answer == 0)
         return;
     takeRows({row}, answer);

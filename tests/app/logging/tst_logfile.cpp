@@ -4,9 +4,10 @@
 // the file is rotated at its size limit, whole lines only, also when several
 // threads or two running copies write at once, and a file found past the
 // limit keeps its newest lines within it; a line never waits for another copy
-// that holds the lock; a FIFO or a link at its path is replaced by a new
-// file, and a file that cannot be written is said once; lines logged on the
-// way out after the display is lost reach the file.
+// that holds the lock, nor is lost when another copy rotates the file under
+// it; a FIFO or a link at its path is replaced by a new file, and a file that
+// cannot be written is said once; lines logged on the way out after the
+// display is lost reach the file.
 #include "app/applog.h"
 #include "app/qdisplaywatch.h"
 #include "app/qlogfile.h"
@@ -39,7 +40,32 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+namespace {
+
+// When set, the write of a line holding this text is preceded by another
+// copy's rotation that keeps a cut copy: the log goes to its kept name and
+// the cut copy replaces it there, so the file the line goes into is no
+// longer linked anywhere. The log's writes come here.
+std::atomic<const char *> g_rotateUnder{nullptr};
+QByteArray g_rotatedLog;
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void *data, size_t bytes)
+{
+    const char *text = g_rotateUnder.load();
+    if (text && memmem(data, bytes, text, std::strlen(text)) && g_rotateUnder.exchange(nullptr)) {
+        const QByteArray old = QFile::encodeName(QLogFile::previousPath(QFile::decodeName(g_rotatedLog)));
+        if (::rename(g_rotatedLog.constData(), old.constData()) != 0
+            || !TestSupport::writeBytes(QFile::decodeName(old + ".cut"), "the cut copy\n")
+            || ::rename((old + ".cut").constData(), old.constData()) != 0)
+            std::abort();
+    }
+    return ::syscall(SYS_write, fd, data, bytes);
+}
 
 namespace {
 
@@ -450,6 +476,24 @@ private slots:
             QVERIFY(now.last().endsWith(QStringLiteral(": after")));
             QCOMPARE(fileLines(old).size(), 1);
         }
+    }
+
+    void aLineWrittenAsAnotherCopyRotatesIsKept()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        QLogFile::install(path);
+        qCWarning(lcApp) << "before";
+        g_rotatedLog = QFile::encodeName(path);
+        g_rotateUnder = "under the rotation";
+        qCWarning(lcApp) << "under the rotation";
+        QVERIFY(!g_rotateUnder.load());
+        qCWarning(lcApp) << "after";
+        const QStringList lines = fileLines(path);
+        QCOMPARE(countMatching(lines, QStringLiteral("velmora.app"), QStringLiteral("under the rotation")), 1);
+        QCOMPARE(countMatching(lines, QStringLiteral("velmora.app"), QStringLiteral("after")), 1);
+        QCOMPARE(fileLines(QLogFile::previousPath(path)), QStringList{"the cut copy"});
     }
 
     void aFileThatCannotBeWrittenIsSaidOnce()

@@ -175,7 +175,7 @@ void TestTexts::dialogs()
     {
         AskMessageDlg dlg(owner);
         // The longest question the library asks.
-        dlg.setMsgText(QObject::tr("Do you want to delete the seleted files or just move \nthe files "
+        dlg.setMsgText(QObject::tr("Do you want to delete the selected files or just move \nthe files "
                                    "from the list?"));
         audit(&dlg, QStringLiteral("remove_or_delete"));
     }

@@ -937,22 +937,34 @@ private slots:
     void aLinkToNothingAtAStateFileIsReplaced_data()
     {
         QTest::addColumn<Kind>("kind");
-        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
-            QTest::newRow(StateRecords::nameOf(kind)) << kind;
+        QTest::addColumn<bool>("atSetAside"); // the link is where a damaged file goes aside
+        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences}) {
+            QTest::newRow(StateRecords::nameOf(kind)) << kind << false;
+            QTest::addRow("%s, damaged, a link at .bad", StateRecords::nameOf(kind)) << kind << true;
+        }
     }
 
     void aLinkToNothingAtAStateFileIsReplaced()
     {
-        // Written through, the save would make a file where the link points.
+        // Written through, the save would make a file where the link points;
+        // a damaged file goes aside beside a link, never over it.
         QFETCH(Kind, kind);
+        QFETCH(bool, atSetAside);
         const QString path = StateRecords::pathOf(kind);
         const QString target = QIAnyUtil::getAppDataPath() + "/elsewhere/target.xml";
+        const QByteArray damage = "<ROOTITEM><unclosed";
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
-        QVERIFY(QFile::link(target, path));
+        QVERIFY(QFile::link(target, atSetAside ? path + ".bad" : path));
+        if (atSetAside)
+            QVERIFY(writeSettled(path, damage));
         QVERIFY(saveOne(kind, "one"));
         QVideoSettingXml::waitForHistory();
         QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
         QVERIFY(!QFileInfo::exists(target));
+        if (atSetAside) {
+            QVERIFY(QFileInfo(path + ".bad").isSymLink());
+            QCOMPARE(readSettled(path + ".bad.1"), damage);
+        }
         QCOMPARE(recordsOnDisk(path), QStringList{savedOne(kind, "one")});
     }
 

@@ -208,7 +208,8 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
     const QString a = tone(m_out, "a", "mp3", 1.0);
     const QString b = tone(m_out, "b", "mp3", 1.0);
     const QString d = tone(m_out, "d", "mp3", 1.0);
-    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00")));
+    // a is new in this session: in "Latest Recordings" whatever its record says.
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00", true)));
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(b, "02-01-2024 10:00")));
     Library lib;
     QCOMPARE(lib.shownNames(), QStringList({"b", "a"}));
@@ -248,6 +249,8 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
     QTRY_COMPARE_WITH_TIMEOUT(lib.shownNames(), expected, 10000);
     if (change == "change")
         QTRY_COMPARE(lib.shownRow("a")->qtext(QRowTexts::Title), QString("Theirs"));
+    QVERIFY(lib.show("Latest Recordings"));
+    QCOMPARE(lib.shownNames(), QStringList{"a"});
     // The table and the store agree, and a change made here now keeps the
     // other copy's.
     for (IBaseChunk *item : lib.table.rows().all())

@@ -80,13 +80,15 @@ private:
     QString m_out;
     int m_answer = 0;
     int m_asked = 0;
+    QString m_question;
 };
 
 void TestLibraryDeleting::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QLibraryQuestions::setAnswerer([this](const QString &) {
+    QLibraryQuestions::setAnswerer([this](const QString &text) {
         ++m_asked;
+        m_question = text;
         return m_answer;
     });
 }
@@ -158,6 +160,8 @@ void TestLibraryDeleting::removeAndDeleteInEachEntry()
         lib.table.deletion()->OnDeleteItem(lib.table.sortModel()->index(row, 7));
         QVERIFY(lib.deletionsDone());
         QCOMPARE(m_asked, 1);
+        QCOMPARE(m_question,
+                 "Do you want to delete the selected files or just move \nthe files from the list?");
         QVERIFY(!lib.shownNames().contains("b"));
         QCOMPARE(QFile::exists(m_b), answer == 1);
         QCOMPARE(removed.count(), answer == 2 ? 1 : 0);

@@ -21,6 +21,29 @@
 #include <cmath>
 #include <QtEndian>
 
+#include <dlfcn.h>
+#include <pulse/stream.h>
+
+namespace {
+
+// Frames the players of this process hand the sound server (float stereo),
+// counted as libpulse takes them: all a play makes, however much of it a
+// capture on a busy machine hears.
+std::atomic<qint64> g_framesWritten{0};
+
+} // namespace
+
+extern "C" int pa_stream_write(pa_stream *stream, const void *data, size_t bytes, pa_free_cb_t freeData,
+                               int64_t offset, pa_seek_mode_t seek)
+{
+    static const auto next = reinterpret_cast<decltype(&pa_stream_write)>(
+        dlsym(RTLD_NEXT, "pa_stream_write"));
+    const int written = next(stream, data, bytes, freeData, offset, seek);
+    if (written == 0)
+        g_framesWritten += qint64(bytes / (2 * sizeof(float)));
+    return written;
+}
+
 namespace {
 
 
@@ -525,6 +548,7 @@ void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
     QVERIFY(capture.start());
     QElapsedTimer timer;
     timer.start();
+    g_framesWritten = 0;
     QCOMPARE(rz_player_play(p.handle), 1);
     QVERIFY(capture.waitForHeard(0.8));
     const double heardSoFar = SoundLevel::audibleSeconds(capture.peek());
@@ -536,6 +560,10 @@ void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_is_completed(p.handle), 10000);
     const double took = TestSupport::sinceStart(timer);
     const double capturedAtEnd = capture.seconds();
+    // The output is handed the whole of the sped-up sound, the tail the
+    // tempo filter holds at the end included.
+    const double made = double(g_framesWritten) / SoundCapture::kRate;
+    QVERIFY2(std::abs(made - 2.0) < 0.005, qPrintable(QString("%1 s made").arg(made)));
     QVERIFY(capture.waitForSilenceAfterSound());
     const QVector<float> heard = capture.stop();
     // The 4 s file is heard for 2 s, whatever a loaded machine adds to the span
@@ -720,6 +748,7 @@ void TestPlayerRole::playEndHoldsThePlayerThere()
     };
     SoundCapture capture;
     QVERIFY(capture.start());
+    g_framesWritten = 0;
     QCOMPARE(rz_player_play(p.handle), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!rz_player_is_running(p.handle), 10000);
     QVERIFY(capture.waitForSilenceAfterSound());
@@ -730,6 +759,9 @@ void TestPlayerRole::playEndHoldsThePlayerThere()
     for (int i = 0; i < runs.size(); ++i)
         QVERIFY2(runs[i].tone == tones[i], qPrintable(describe(runs)));
     const double played = double(std::min(end, length) - start) / 1e6;
+    // The output is handed the sound up to the end, not a decoded frame more.
+    const double made = double(g_framesWritten) / SoundCapture::kRate;
+    QVERIFY2(std::abs(made - played) < 0.001, qPrintable(QString("%1 s made of %2 s").arg(made).arg(played)));
     const QString lasted = capture.lengthAgrees(heard, played, 0.06);
     QVERIFY2(lasted.isEmpty(), qPrintable(lasted));
     if (end >= length) {

@@ -203,6 +203,12 @@ private slots:
         QCOMPARE(first.sinkName(), QByteArray("rzaudio_device"));
         QVERIFY(second.makeDefault());
         QCOMPARE(state().defaultSink, QByteArray("rzaudio_device"));
+        // A loop of the device loaded without the arguments that keep it on
+        // the device's monitor (as on a server that refuses them) would move
+        // to another source once the device goes: the last user removes it.
+        QVERIFY(PulseServer().loadModule("module-loopback", "source=rzaudio_device.monitor sink=system_sound")
+                != 0xffffffffu);
+        QTRY_COMPARE(loops(), 2);
         QVERIFY(second.restore());
         QCOMPARE(state().defaultSink, QByteArray("system_sound"));
         QTRY_COMPARE(deviceSinks(), 0);

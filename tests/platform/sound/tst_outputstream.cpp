@@ -4,7 +4,8 @@
 // drops what the server holds and says where writing goes on; a server that
 // runs out of sound is counted and logged, a drained end is not; a wait for
 // the drain lasts until its end, though the server asks for more meanwhile;
-// an opening waits for a server kept from running as long as it takes.
+// an opening waits for a server kept from running as long as it takes; a
+// pause holds the played frames where they stood.
 #include "platform/audio/pulsecontext.h"
 #include "platform/audio/pulseoutputstream.h"
 #include "testsupport.h"
@@ -22,6 +23,7 @@ class OutputStreamTest : public QObject
 {
     Q_OBJECT
 private:
+    // Opens the stream and writes `seconds` of a tone as the server asks for it.
     static bool openWithTone(PulseOutputStream &stream, double seconds)
     {
         std::string error;
@@ -29,9 +31,7 @@ private:
             qWarning() << QString::fromStdString(error);
             return false;
         }
-        const QVector<float> tone = TestSupport::sineTone(440, seconds);
-        const size_t frames = size_t(tone.size() / 2);
-        return stream.write(tone.constData(), frames) == frames;
+        return writeAsAsked(stream, seconds);
     }
 
     // Writes `seconds` of a tone as the server asks for it; false when it
@@ -143,9 +143,7 @@ private slots:
         PulseContext ctx;
         QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
         PulseOutputStream stream(&ctx);
-        std::string error;
-        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(stream, 1.5));
+        QVERIFY(openWithTone(stream, 1.5));
         const int64_t written = stream.writtenFrames();
         const int64_t heard = stream.playedFrames();
         // Some of it has played, and a good part is still queued.
@@ -171,14 +169,29 @@ private slots:
         QVERIFY(!stream.hasFailed());
     }
 
+    void pauseHoldsWhereThePlayStands()
+    {
+        PulseContext ctx;
+        QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
+        PulseOutputStream stream(&ctx);
+        QVERIFY(openWithTone(stream, 1.5));
+        QTRY_VERIFY_WITH_TIMEOUT(stream.playedFrames() >= 44100 / 4, 5000);
+        const int64_t before = stream.playedFrames();
+        stream.setPaused(true);
+        // Held where it stood, never back; a resume goes on from there.
+        const int64_t held = stream.playedFrames();
+        QVERIFY2(held >= before, qPrintable(QString("%1, played %2 before").arg(held).arg(before)));
+        stream.setPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(stream.playedFrames() > held, 5000);
+        QVERIFY(!stream.hasFailed());
+    }
+
     void underflowsAreCountedAndLogged()
     {
         PulseContext ctx;
         QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
         PulseOutputStream stream(&ctx);
-        std::string error;
-        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(stream, 1.0));
+        QVERIFY(openWithTone(stream, 1.0));
         QCOMPARE(stream.underflows(), 0);
         // Nothing more comes: the server runs out.
         QTRY_COMPARE_WITH_TIMEOUT(stream.underflows(), 1, 10000);
@@ -192,8 +205,7 @@ private slots:
         stream.beginDrain();
         QTRY_VERIFY_WITH_TIMEOUT(stream.isDrained(), 5000);
         PulseOutputStream later(&ctx);
-        QVERIFY2(later.open(std::string(), 44100, 2, false, &error), error.c_str());
-        QVERIFY(writeAsAsked(later, 0.5));
+        QVERIFY(openWithTone(later, 0.5));
         later.beginDrain();
         QTRY_VERIFY_WITH_TIMEOUT(later.playedFrames() >= 44100 * 3 / 10, 5000);
         QCOMPARE(stream.underflows(), 1);

@@ -89,16 +89,19 @@ void *configFor(const RecordFormat &f)
     return config;
 }
 
-// A recorder with a second input stream, opened on `path`.
+// A recorder with a second input stream (unless `second` is false), opened on `path`.
 struct TwoInputRecorder
 {
-    TwoInputRecorder(const QString &path, int format, const char *container)
-        : rec(rz_recorder_create(-1)), stream(rz_stream_create(RZ_MEDIA_AUDIO)),
-          config(configFor(recordFormats().at(format)))
+    TwoInputRecorder(const QString &path, int format, const char *container, bool second = true)
+        : rec(rz_recorder_create(-1))
+        , stream(second ? rz_stream_create(RZ_MEDIA_AUDIO) : nullptr)
+        , config(configFor(recordFormats().at(format)))
     {
-        rz_config_set_input_count(config, 2);
-        rz_config_add_input_stream(config, stream);
-        opened = stream && rz_recorder_open(rec, path.toUtf8().constData(), container, config);
+        if (second) {
+            rz_config_set_input_count(config, 2);
+            rz_config_add_input_stream(config, stream);
+        }
+        opened = (stream || !second) && rz_recorder_open(rec, path.toUtf8().constData(), container, config);
     }
     ~TwoInputRecorder() { release(); }
     void releaseStream()
@@ -135,6 +138,7 @@ private slots:
     void secondInputThatNeverDeliversDoesNotStallTheFirst();
     void lateInputTakesItsOwnPlaceInTime_data();
     void lateInputTakesItsOwnPlaceInTime();
+    void pausedSoundIsLeftOut_data();
     void pausedSoundIsLeftOut();
     void levelBlockFollowsTheSound();
     void levelBlockCopiedIntoTheCallersRoom();
@@ -301,25 +305,44 @@ void TestRecorderRole::lateInputTakesItsOwnPlaceInTime()
     QVERIFY2(codecLines.filter(said).size() == 1, qPrintable(codecLines.join('\n')));
 }
 
+void TestRecorderRole::pausedSoundIsLeftOut_data()
+{
+    QTest::addColumn<bool>("microphone");
+    QTest::newRow("system sound") << false;
+    // Both inputs' time lines start again where the recording stands.
+    QTest::newRow("system sound and microphone") << true;
+}
+
 void TestRecorderRole::pausedSoundIsLeftOut()
 {
-    const QString path = m_dir.filePath("paused.flac");
-    void *rec = rz_recorder_create(-1);
-    QVERIFY(rz_recorder_open(rec, path.toUtf8().constData(), "flac", nullptr));
-    QVERIFY(rz_recorder_run(rec));
-    pushTone(rec, false, TestSupport::sineTone(440, 1.0));
-    QTRY_COMPARE_WITH_TIMEOUT(rz_recorder_get_time(rec), uint64_t(1000000), 5000);
-    QVERIFY(rz_recorder_pause(rec));
-    pushTone(rec, false, TestSupport::sineTone(1000, 1.0), 44100);
-    QVERIFY(rz_recorder_run(rec));
-    pushTone(rec, false, TestSupport::sineTone(440, 1.0), 2 * 44100);
-    QVERIFY(rz_recorder_stop(rec));
-    QCOMPARE(rz_recorder_get_time(rec), uint64_t(2000000));
-    QVERIFY(rz_recorder_finish(rec));
-    rz_recorder_release(rec);
+    QFETCH(bool, microphone);
+    const QString path = m_dir.filePath(QString("paused-%1.wav").arg(microphone ? "two" : "one"));
+    TwoInputRecorder r(path, 3, "wav", microphone);
+    QVERIFY(r.opened);
+    // A second of each input from `at` on its own time line.
+    const auto push = [&](double system, double mic, double at) {
+        pushTone(r.rec, false, TestSupport::sineTone(system, 1.0, 44100, 2, 0.4), uint64_t(at * 44100));
+        if (microphone)
+            pushTone(r.stream, true, TestSupport::sineTone(mic, 1.0, 44100, 2, 0.4), uint64_t(at * 44100));
+    };
+    QVERIFY(rz_recorder_run(r.rec));
+    push(440, 660, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rz_recorder_get_time(r.rec), uint64_t(1000000), 5000);
+    QVERIFY(rz_recorder_pause(r.rec));
+    push(1000, 1000, 1);
+    QVERIFY(rz_recorder_run(r.rec));
+    push(440, 660, 2);
+    QVERIFY(rz_recorder_stop(r.rec));
+    QCOMPARE(rz_recorder_get_time(r.rec), uint64_t(2000000));
+    QVERIFY(rz_recorder_finish(r.rec));
+    r.release();
     const MediaProbe::Decoded d = MediaProbe::decode(path);
     QVERIFY(qAbs(d.seconds() - 2.0) <= 0.01);
     QVERIFY(MediaProbe::toneShare(d.mono, 1000) < 0.01);
+    // After the resume as before the pause: every input's sound, whole.
+    const auto after = d.mono.mid(44100);
+    QVERIFY(MediaProbe::toneShare(after, 440) > 0.35
+            && (!microphone || MediaProbe::toneShare(after, 660) > 0.35));
 }
 
 void TestRecorderRole::levelBlockFollowsTheSound()
