@@ -177,6 +177,9 @@ public:
         QString keptAs;  // where the damaged file was kept; empty when it could not be moved
         QString reason;
         int entriesKept = 0;
+        // The file was gone while the program ran, and was written again
+        // from what it held (entriesKept); nothing was kept aside.
+        bool removed = false;
     };
 
     static void add(const Notice &notice);

@@ -9,11 +9,14 @@
 // running copies, whatever stands at the lock's path; a state file that is
 // a folder refuses the save and says so, a link to nothing is replaced;
 // parsed files are reused while unchanged on disk and re-read when they
-// change.
+// change; a copy of the program killed at any step of a set-aside leaves a
+// complete file holding every whole record (the test runs itself as that
+// copy).
 #include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
+#include "common/statefileaside.h"
 #include "common/statefilelock.h"
 #include "settledfiles.h"
 #include "staterecords.h"
@@ -23,14 +26,20 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <future>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +111,44 @@ bool returnsPromptly(const std::function<void()> &call, const QString &fifo = QS
     done.wait();
     return false;
 }
+
+// Watches a folder from now on for a name that appears there (made, linked
+// or moved in).
+class NameWatch
+{
+public:
+    explicit NameWatch(const QString &folder)
+        : m_fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+    }
+    ~NameWatch() { ::close(m_fd); }
+    NameWatch(const NameWatch &) = delete;
+    NameWatch &operator=(const NameWatch &) = delete;
+
+    // False when the name did not appear within the time.
+    bool waitFor(const QString &name, int milliseconds)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        alignas(struct inotify_event) char buffer[8192];
+        while (clock.elapsed() < milliseconds) {
+            struct pollfd ready = {m_fd, POLLIN, 0};
+            ::poll(&ready, 1, int(milliseconds - clock.elapsed()));
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+                if (event->len > 0 && QFile::decodeName(event->name) == name)
+                    return true;
+                at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            }
+        }
+        return false;
+    }
+
+private:
+    int m_fd;
+};
 
 using StateRecords::Kind;
 using StateRecords::Variant;
@@ -326,8 +373,15 @@ private slots:
         // Cut in the middle of the third record: two records are whole.
         const QByteArray cut = whole.left(whole.indexOf("r2.mp3") + 3);
         QVERIFY(writeSettled(historyPath(), cut));
+        const auto savesCounted = [this] {
+            StateFileLock lock(historyPath());
+            return lock.lock() ? lock.saveCount() : 0;
+        };
+        const quint64 saves = savesCounted();
         QCOMPARE(paths(QVideoSettingXml::analysisConvertedInfo()),
                  QStringList({"/music/r0.mp3", "/music/r1.mp3"}));
+        // Written in its place as a save of the running copies.
+        QCOMPARE(savesCounted(), saves + 1);
         QCOMPARE(readSettled(historyPath() + ".bad"), cut);
         const QList<StateFileNotices::Notice> notices = StateFileNotices::takeAll();
         QCOMPARE(notices.size(), 1);
@@ -1008,6 +1062,94 @@ private slots:
             QVERIFY(!QFileInfo::exists(target));
     }
 
+    void aKillAtAnyStepOfASetAsideLosesNoWholeRecord_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        // The step of the set-aside the copy is killed at; "appears": as
+        // soon as the kept copy's name appears in the folder.
+        QTest::addColumn<QString>("stop");
+        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
+            for (const char *stop : {"kept", "written", "replaced", "appears"})
+                QTest::addRow("%s, killed %s", StateRecords::nameOf(kind), stop) << kind << QString(stop);
+    }
+
+    void aKillAtAnyStepOfASetAsideLosesNoWholeRecord()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, stop);
+        const QString path = StateRecords::pathOf(kind);
+        const StateRecords::Original whole = StateRecords::original(kind, kRecords);
+        QByteArray damaged = whole.bytes;
+        damaged[whole.spans.at(kDamaged).first] = '&';
+        QStringList expected = StateRecords::expected(kind, kRecords, Variant::Plain);
+        expected.removeAt(kDamaged);
+        QVERIFY(writeSettled(path, damaged));
+        NameWatch watch(QFileInfo(path).absolutePath());
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--set-aside"), QString::number(int(kind)), stop});
+        QVERIFY(copy.waitForStarted());
+        if (stop == "appears") {
+            QVERIFY(watch.waitFor(QFileInfo(path).fileName() + ".bad", 60000));
+            ::kill(pid_t(copy.processId()), SIGKILL);
+        }
+        QVERIFY(copy.waitForFinished(60000));
+        if (stop != "appears")
+            QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+        // One complete file holds every whole record: the damaged one, not
+        // yet replaced, or what could be read of it; the damaged bytes are
+        // kept beside it.
+        QVERIFY(QFileInfo(path).isFile());
+        const QByteArray left = TestSupport::readBytes(path);
+        QString why;
+        QVERIFY2(left == damaged || TestSupport::wellFormed(left, &why), qPrintable(why));
+        QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
+        // The next start reads them all, none made up.
+        QCOMPARE(StateRecords::read(kind), expected);
+    }
+
+    void aSetAsideWhoseReplacementCannotBeWrittenLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
+            QTest::newRow(StateRecords::nameOf(kind)) << kind;
+    }
+
+    void aSetAsideWhoseReplacementCannotBeWrittenLeavesTheFileAsItWas()
+    {
+        QFETCH(Kind, kind);
+        const QString path = StateRecords::pathOf(kind);
+        const StateRecords::Original whole = StateRecords::original(kind, kRecords);
+        QByteArray damaged = whole.bytes;
+        damaged[whole.spans.at(kDamaged).first] = '&';
+        QVERIFY(writeSettled(path, damaged));
+        {
+            // No file may grow past a few bytes: the replacement cannot be
+            // written, as on a full disk.
+            struct rlimit limit;
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const struct rlimit few = {64, limit.rlim_max};
+            const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &few), 0);
+            StateRecords::read(kind);
+            QVideoSettingXml::waitForHistory();
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            std::signal(SIGXFSZ, ignored);
+        }
+        // Nothing kept aside, nothing told: the damaged file stands as it was.
+        QCOMPARE(TestSupport::readBytes(path), damaged);
+        QVERIFY(!QFileInfo::exists(path + ".bad"));
+        QVERIFY(StateFileNotices::takeAll().isEmpty());
+        // Once it can be written, the set-aside is made as ever.
+        QStringList expected = StateRecords::expected(kind, kRecords, Variant::Plain);
+        expected.removeAt(kDamaged);
+        QCOMPARE(StateRecords::read(kind), expected);
+        QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
+        QVERIFY(!QFileInfo::exists(path + ".bad.1"));
+        QCOMPARE(StateFileNotices::takeAll().size(), 1);
+    }
+
     void signatureVouchesOnlyForOldFiles()
     {
         QVERIFY(writeSettled(prefs(), "<ROOTITEM/>"));
@@ -1019,5 +1161,25 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StateFilesTest)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--set-aside") == 0) {
+        // A copy of the program that reads a damaged state file, killed at
+        // a step of its set-aside.
+        const QByteArray stop = argv[3];
+        const StateFileAside::Step step = stop == "kept"      ? StateFileAside::Step::Kept
+                                          : stop == "written" ? StateFileAside::Step::Written
+                                                              : StateFileAside::Step::Replaced;
+        if (stop != "appears")
+            StateFileAside::setStepHook([step](StateFileAside::Step reached, const QString &) {
+                if (reached == step)
+                    ::raise(SIGKILL);
+            });
+        StateRecords::read(Kind(std::atoi(argv[2])));
+        return QVideoSettingXml::waitForHistory() ? 0 : 1;
+    }
+    StateFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_statefiles.moc"
