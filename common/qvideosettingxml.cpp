@@ -245,17 +245,10 @@ bool QVideoSettingXml::setAside(const QString &path, const QByteArray &bytes, co
         || !recovered.documentElement().hasChildNodes())
         recovered = newDocument();
     // The damaged file is kept before its replacement is written over it.
-    StateFileAside aside(path);
-    if (!aside.isKept()) {
-        qCWarning(lcCommon).noquote()
-            << QStringLiteral(
-                   "%1 does not parse or is refused (%2) and cannot be kept aside (%3); leaving it untouched")
-                   .arg(path, reason, aside.errorString());
+    StateFileAside aside(path, reason);
+    if (!aside.isKept() || !saveDocument(path, recovered, [&aside](int) { aside.written(); }))
         return false;
-    }
-    if (!saveDocument(path, recovered, [&aside](int) { aside.written(); }))
-        return false;
-    aside.done(reason, kept);
+    aside.done(kept);
     doc = recovered;
     return true;
 }

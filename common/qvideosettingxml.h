@@ -26,6 +26,7 @@
 
 class HistoryDocument;
 class QObject;
+class StateFileAside;
 class StateFileLocker;
 
 class QVideoSettingXml
@@ -35,10 +36,11 @@ public:
     // Reads and parses the file into doc. False when it cannot be opened (also
     // when it is missing). A file that does not parse, is no regular file,
     // is too large, nests too deep, declares a document type, holds a name
-    // no file can hold or text between its entries is moved aside as
-    // "<path>.bad" (noted in StateFileNotices) and replaced by the entries
-    // that could be read from it, or by an empty document; doc then holds
-    // them and the result is true. An empty file reads as an empty
+    // no file can hold or text between its entries is kept as
+    // "<path>.bad[.N]" and then replaced by the entries that could be read
+    // from it, or by an empty document (noted in StateFileNotices; under the
+    // lock of the running copies, see common/statefileaside.h); doc then
+    // holds them and the result is true. An empty file reads as an empty
     // "ROOTITEM" document, but for the history, which the program never
     // writes empty: that is damage. A file unchanged since it was last read
     // is not parsed again.
@@ -306,8 +308,8 @@ private:
     static void postHistoryWrite(const QString &file);
     // Asks the writer to take in what another writer changed in the file.
     static void postHistoryLook(const QString &file);
-    // The change that adds the entries of a recovered history that the
-    // document lacks (all of them to an empty one).
+    // The change that adds the entries of another history (recovered, or
+    // the one held) that the document lacks (all of them to an empty one).
     static HistoryChange addingEntriesOf(const HistoryDocument &recovered);
     // The writer's part of a save, under the lock of the running copies:
     // the pending changes are made again on what another copy wrote since
@@ -327,6 +329,11 @@ private:
     // running copies after reading it again there (another copy may have
     // mended it), what could be read of it written in its place, and taken
     // as the history.
+    // Writes doc as the history file (through the watch of the file this
+    // process wrote); aside, when given, is told before it takes the name.
+    // sum gets the digest of the bytes written.
+    static bool writeHistoryFile(const QString &file, const HistoryDocument &doc, QString *reason,
+                                 const StateFileAside *aside, QByteArray *sum);
     static bool repairHistory(const QString &file, const QByteArray &bytes, const QString &reason,
                               HistoryDocument &doc, bool createMissing, const std::function<bool()> &goOn,
                               QString *unreadable);

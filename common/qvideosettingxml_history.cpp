@@ -511,43 +511,50 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
         recovered = HistoryDocument();
     // The damaged file is kept before what could be read of it is written
     // over it (an empty history as a document: an empty file is none).
-    StateFileAside aside(file);
-    if (!aside.isKept()) {
-        qCWarning(lcCommon).noquote()
-            << QStringLiteral(
-                   "%1 does not parse or is refused (%2) and cannot be kept aside (%3); leaving it untouched")
-                   .arg(file, reason, aside.errorString());
+    StateFileAside aside(file, reason);
+    if (!aside.isKept())
         return false;
-    }
     ParsedHistory &cache = parsedHistory();
     quint64 generation = 0;
     {
         QMutexLocker lock(&cache.mutex);
         generation = cache.generation;
     }
-    QCryptographicHash digest(kDigest);
-    const bool written = writeFileAtomically(
-        file,
-        [&](const std::function<bool(const QByteArray &)> &write) {
-            return recovered.serialize([&](const QByteArray &piece) {
-                digest.addData(piece);
-                return write(piece);
-            });
-        },
-        nullptr,
-        [&cache, &aside](int fd) {
-            cache.watch.begin(fd);
-            aside.written();
-        });
-    if (!written)
+    QByteArray sum;
+    if (!writeHistoryFile(file, recovered, nullptr, &aside, &sum))
         return false;
     const StateFile::Signature signature = StateFile::signature(file);
     StateFileLock held(file);
     if (held.lock())
         held.countSave();
-    aside.done(reason, kept);
-    adoptParsed(file, generation, recovered, signature, StateFile::nowNs(), digest.result(), doc);
+    aside.done(kept);
+    adoptParsed(file, generation, recovered, signature, StateFile::nowNs(), sum, doc);
     return true;
+}
+
+bool QVideoSettingXml::writeHistoryFile(const QString &file, const HistoryDocument &doc, QString *reason,
+                                        const StateFileAside *aside, QByteArray *sum)
+{
+    // Written as it is made, a piece at a time: a large history is never
+    // held twice (as text and as bytes) beside its parsed form.
+    ParsedHistory &cache = parsedHistory();
+    QCryptographicHash digest(kDigest);
+    const bool written = writeFileAtomically(
+        file,
+        [&](const std::function<bool(const QByteArray &)> &write) {
+            return doc.serialize([&](const QByteArray &piece) {
+                digest.addData(piece);
+                return write(piece);
+            });
+        },
+        reason,
+        [&cache, aside](int fd) {
+            cache.watch.begin(fd);
+            if (aside)
+                aside->written();
+        });
+    *sum = digest.result();
+    return written;
 }
 
 void QVideoSettingXml::refuseChange(const QString &reason)
@@ -650,7 +657,6 @@ void QVideoSettingXml::postHistoryWrite(const QString &file)
 struct QVideoSettingXml::HistoryLoss
 {
     std::unique_ptr<StateFileAside> aside;
-    QString reason;
     bool removed = false;
     bool happened() const { return aside || removed; }
 };
@@ -664,10 +670,7 @@ bool QVideoSettingXml::readHistoryToMerge(const QString &file, HistoryDocument &
     case StateFile::Status::Missing:
         doc = HistoryDocument();
         // No copy of the program removes the file it read or wrote: something else did.
-        if (hadFile) {
-            loss.removed = true;
-            loss.reason = QStringLiteral("it was removed while the program ran");
-        }
+        loss.removed = hadFile;
         return true;
     case StateFile::Status::Unopenable:
         *reason = QStringLiteral("cannot be read to take in another copy's changes (%1)").arg(reading.reason);
@@ -686,11 +689,10 @@ bool QVideoSettingXml::readHistoryToMerge(const QString &file, HistoryDocument &
     }
     // Damaged by someone else: kept aside before anything is written over
     // it, and what could be read of it stays.
-    auto aside = std::make_unique<StateFileAside>(file);
+    auto aside = std::make_unique<StateFileAside>(file, damage);
     if (!aside->isKept()) {
         *reason =
             QStringLiteral("is damaged (%1) and cannot be kept aside (%2)").arg(damage, aside->errorString());
-        qCWarning(lcCommon).noquote() << file << *reason;
         return false;
     }
     int kept = 0;
@@ -698,7 +700,6 @@ bool QVideoSettingXml::readHistoryToMerge(const QString &file, HistoryDocument &
     HistoryDocument recovered;
     doc = !salvaged.isEmpty() && recovered.parse(salvaged) ? recovered : HistoryDocument();
     loss.aside = std::move(aside);
-    loss.reason = damage;
     return true;
 }
 
@@ -806,39 +807,23 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
         tellFollowers(cache, changedPaths);
         return true;
     }
-    // Written as it is made, a piece at a time: a large history is never
-    // held twice (as text and as bytes) beside its parsed form.
-    QCryptographicHash digest(kDigest);
-    const bool saved = writeFileAtomically(
-        file,
-        [&](const std::function<bool(const QByteArray &)> &write) {
-            return doc.serialize([&](const QByteArray &piece) {
-                digest.addData(piece);
-                return write(piece);
-            });
-        },
-        reason,
-        [&cache, &loss](int fd) {
-            cache.watch.begin(fd);
-            if (loss.aside)
-                loss.aside->written();
-        });
     // A failed write leaves the changes pending in memory, so that the next
     // save carries them too (and a damaged file where it was).
-    if (!saved)
+    QByteArray sum;
+    if (!writeHistoryFile(file, doc, reason, loss.aside.get(), &sum))
         return false;
     const StateFile::Signature written = StateFile::signature(file);
-    const QByteArray sum = digest.result();
     const quint64 saves = fileLock.isLocked() ? fileLock.countSave() : 0;
     if (loss.aside) {
-        loss.aside->done(loss.reason, doc.count());
+        loss.aside->done(doc.count());
     } else if (loss.removed) {
         qCWarning(lcCommon).noquote()
             << QStringLiteral(
                    "%1 was removed while the program ran; the %2 records this copy holds are written back")
                    .arg(file)
                    .arg(doc.count());
-        StateFileNotices::add({file, QString(), loss.reason, doc.count(), true});
+        StateFileNotices::add(
+            {file, QString(), QStringLiteral("it was removed while the program ran"), doc.count(), true});
     }
     QMutexLocker lock(&cache.mutex);
     if (!cache.valid || cache.path != file)

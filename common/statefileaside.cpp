@@ -77,17 +77,22 @@ bool writeAll(int fd, const char *data, ssize_t size)
 
 } // namespace
 
-StateFileAside::StateFileAside(const QString &path)
+StateFileAside::StateFileAside(const QString &path, const QString &reason)
     : m_path(path)
+    , m_reason(reason)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         m_error = systemError();
+    else if (S_ISREG(st.st_mode) ? keepRegular() : moveAside())
+        syncFolderOf(path);
+    if (!isKept()) {
+        qCWarning(lcCommon).noquote()
+            << QStringLiteral(
+                   "%1 does not parse or is refused (%2) and cannot be kept aside (%3); leaving it untouched")
+                   .arg(path, reason, m_error);
         return;
     }
-    if (!(S_ISREG(st.st_mode) ? keepRegular() : moveAside()))
-        return;
-    syncFolderOf(path);
     reached(Step::Kept);
 }
 
@@ -204,15 +209,15 @@ void StateFileAside::written() const
     reached(Step::Written);
 }
 
-void StateFileAside::done(const QString &reason, int entriesKept)
+void StateFileAside::done(int entriesKept)
 {
     reached(Step::Replaced);
     m_done = true;
     qCWarning(lcCommon).noquote()
         << QStringLiteral("%1 does not parse or is refused (%2); kept as %3, %4 entries recovered")
-               .arg(m_path, reason, m_keptAs)
+               .arg(m_path, m_reason, m_keptAs)
                .arg(entriesKept);
-    StateFileNotices::add({m_path, m_keptAs, reason, entriesKept});
+    StateFileNotices::add({m_path, m_keptAs, m_reason, entriesKept});
 }
 
 void StateFileAside::setStepHook(std::function<void(Step, const QString &)> hook)

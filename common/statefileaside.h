@@ -29,8 +29,9 @@ public:
         Replaced, // the replacement stands at path, not yet noted
     };
 
-    // Keeps what stands at path now; isKept() says whether it could.
-    explicit StateFileAside(const QString &path);
+    // Keeps what stands at path now, damaged for the reason given;
+    // isKept() says whether it could (when not, the log says why).
+    StateFileAside(const QString &path, const QString &reason);
     // Not done: the kept name goes again.
     ~StateFileAside();
     StateFileAside(const StateFileAside &) = delete;
@@ -45,7 +46,7 @@ public:
     void written() const;
     // The replacement stands at path: the kept copy stays, logged and noted
     // for the user with the reason and the entries the replacement holds.
-    void done(const QString &reason, int entriesKept);
+    void done(int entriesKept);
 
     // Called at each step on the thread that takes it; tests end the
     // process there. Set while no state file is set aside.
@@ -60,6 +61,7 @@ private:
     void reached(Step step) const;
 
     QString m_path;
+    QString m_reason;
     QString m_keptAs;
     QString m_error;
     bool m_moved = false;

@@ -18,6 +18,7 @@
 #include "common/statefile.h"
 #include "common/statefileaside.h"
 #include "common/statefilelock.h"
+#include "namewatch.h"
 #include "settledfiles.h"
 #include "staterecords.h"
 #include "wellformed.h"
@@ -37,8 +38,6 @@
 #include <future>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,44 +110,6 @@ bool returnsPromptly(const std::function<void()> &call, const QString &fifo = QS
     done.wait();
     return false;
 }
-
-// Watches a folder from now on for a name that appears there (made, linked
-// or moved in).
-class NameWatch
-{
-public:
-    explicit NameWatch(const QString &folder)
-        : m_fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
-    {
-        ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
-    }
-    ~NameWatch() { ::close(m_fd); }
-    NameWatch(const NameWatch &) = delete;
-    NameWatch &operator=(const NameWatch &) = delete;
-
-    // False when the name did not appear within the time.
-    bool waitFor(const QString &name, int milliseconds)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        alignas(struct inotify_event) char buffer[8192];
-        while (clock.elapsed() < milliseconds) {
-            struct pollfd ready = {m_fd, POLLIN, 0};
-            ::poll(&ready, 1, int(milliseconds - clock.elapsed()));
-            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
-                if (event->len > 0 && QFile::decodeName(event->name) == name)
-                    return true;
-                at += ssize_t(sizeof(struct inotify_event)) + event->len;
-            }
-        }
-        return false;
-    }
-
-private:
-    int m_fd;
-};
 
 using StateRecords::Kind;
 using StateRecords::Variant;
@@ -335,6 +296,23 @@ QString savedOne(Kind kind, const QString &name)
     if (kind == Kind::Playlists)
         return name;
     return name + QStringLiteral(" Key=v");
+}
+
+// The file of kind whose damaged record lost its '<', and the records
+// that stay whole in it.
+QByteArray garbled(Kind kind)
+{
+    const StateRecords::Original whole = StateRecords::original(kind, kRecords);
+    QByteArray bytes = whole.bytes;
+    bytes[whole.spans.at(kDamaged).first] = '&';
+    return bytes;
+}
+
+QStringList wholeOfGarbled(Kind kind)
+{
+    QStringList records = StateRecords::expected(kind, kRecords, Variant::Plain);
+    records.removeAt(kDamaged);
+    return records;
 }
 
 using Writes = std::function<void()>;
@@ -1078,11 +1056,7 @@ private slots:
         QFETCH(Kind, kind);
         QFETCH(QString, stop);
         const QString path = StateRecords::pathOf(kind);
-        const StateRecords::Original whole = StateRecords::original(kind, kRecords);
-        QByteArray damaged = whole.bytes;
-        damaged[whole.spans.at(kDamaged).first] = '&';
-        QStringList expected = StateRecords::expected(kind, kRecords, Variant::Plain);
-        expected.removeAt(kDamaged);
+        const QByteArray damaged = garbled(kind);
         QVERIFY(writeSettled(path, damaged));
         NameWatch watch(QFileInfo(path).absolutePath());
         QProcess copy;
@@ -1106,7 +1080,7 @@ private slots:
         QVERIFY2(left == damaged || TestSupport::wellFormed(left, &why), qPrintable(why));
         QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
         // The next start reads them all, none made up.
-        QCOMPARE(StateRecords::read(kind), expected);
+        QCOMPARE(StateRecords::read(kind), wholeOfGarbled(kind));
     }
 
     void aSetAsideWhoseReplacementCannotBeWrittenLeavesTheFileAsItWas_data()
@@ -1120,9 +1094,7 @@ private slots:
     {
         QFETCH(Kind, kind);
         const QString path = StateRecords::pathOf(kind);
-        const StateRecords::Original whole = StateRecords::original(kind, kRecords);
-        QByteArray damaged = whole.bytes;
-        damaged[whole.spans.at(kDamaged).first] = '&';
+        const QByteArray damaged = garbled(kind);
         QVERIFY(writeSettled(path, damaged));
         {
             // No file may grow past a few bytes: the replacement cannot be
@@ -1142,9 +1114,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(path + ".bad"));
         QVERIFY(StateFileNotices::takeAll().isEmpty());
         // Once it can be written, the set-aside is made as ever.
-        QStringList expected = StateRecords::expected(kind, kRecords, Variant::Plain);
-        expected.removeAt(kDamaged);
-        QCOMPARE(StateRecords::read(kind), expected);
+        QCOMPARE(StateRecords::read(kind), wholeOfGarbled(kind));
         QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
         QVERIFY(!QFileInfo::exists(path + ".bad.1"));
         QCOMPARE(StateFileNotices::takeAll().size(), 1);
