@@ -156,10 +156,6 @@ public:
     // undecodable, when given, gets how many bytes could not be decoded.
     static QString textOf(const QByteArray &bytes, int *undecodable = nullptr);
 
-    // First name among "<path>.bad", "<path>.bad.1", ... that is not taken,
-    // so that an older damaged copy is never overwritten.
-    static QString freeBadName(const QString &path);
-
 private:
     StateFile() = default;
     // Opens a file read() may read: its descriptor and size, or -1 with
