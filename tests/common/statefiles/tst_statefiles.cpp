@@ -1046,23 +1046,32 @@ private slots:
         // The step of the set-aside the copy is killed at; "appears": as
         // soon as the kept copy's name appears in the folder.
         QTest::addColumn<QString>("stop");
+        // Damaged while the copy runs, found by the history's writer.
+        QTest::addColumn<bool>("running");
         for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
             for (const char *stop : {"kept", "written", "replaced", "appears"})
-                QTest::addRow("%s, killed %s", StateRecords::nameOf(kind), stop) << kind << QString(stop);
+                QTest::addRow("%s, killed %s", StateRecords::nameOf(kind), stop)
+                    << kind << QString(stop) << false;
+        for (const char *stop : {"kept", "written", "replaced", "appears"})
+            QTest::addRow("History.xml damaged while running, killed %s", stop)
+                << Kind::History << QString(stop) << true;
     }
 
     void aKillAtAnyStepOfASetAsideLosesNoWholeRecord()
     {
         QFETCH(Kind, kind);
         QFETCH(QString, stop);
+        QFETCH(bool, running);
         const QString path = StateRecords::pathOf(kind);
         const QByteArray damaged = garbled(kind);
-        QVERIFY(writeSettled(path, damaged));
+        // Running, the copy reads the file whole and damages it itself.
+        QVERIFY(writeSettled(path, running ? StateRecords::original(kind, kRecords).bytes : damaged));
         NameWatch watch(QFileInfo(path).absolutePath());
         QProcess copy;
         copy.setProcessChannelMode(QProcess::ForwardedChannels);
         copy.start(QCoreApplication::applicationFilePath(),
-                   {QStringLiteral("--set-aside"), QString::number(int(kind)), stop});
+                   {running ? QStringLiteral("--damage-while-running") : QStringLiteral("--set-aside"),
+                    QString::number(int(kind)), stop});
         QVERIFY(copy.waitForStarted());
         if (stop == "appears") {
             QVERIFY(watch.waitFor(QFileInfo(path).fileName() + ".bad", 60000));
@@ -1079,8 +1088,16 @@ private slots:
         QString why;
         QVERIFY2(left == damaged || TestSupport::wellFormed(left, &why), qPrintable(why));
         QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
-        // The next start reads them all, none made up.
-        QCOMPARE(StateRecords::read(kind), wholeOfGarbled(kind));
+        // The next start reads them all, none made up (but, running, the
+        // damaged record the copy held and the one it added).
+        const QStringList read = StateRecords::read(kind);
+        if (!running)
+            QCOMPARE(read, wholeOfGarbled(kind));
+        for (const QString &record : wholeOfGarbled(kind))
+            QVERIFY2(read.contains(record), qPrintable(record));
+        const QStringList original = StateRecords::expected(kind, kRecords, Variant::Plain);
+        for (const QString &record : read)
+            QVERIFY2(original.contains(record) || record.startsWith("/music/new.mp3"), qPrintable(record));
     }
 
     void aSetAsideWhoseReplacementCannotBeWrittenLeavesTheFileAsItWas_data()
@@ -1134,9 +1151,11 @@ private slots:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && std::strcmp(argv[1], "--set-aside") == 0) {
-        // A copy of the program that reads a damaged state file, killed at
-        // a step of its set-aside.
+    if (argc == 4
+        && (std::strcmp(argv[1], "--set-aside") == 0 || std::strcmp(argv[1], "--damage-while-running") == 0)) {
+        // A copy of the program that reads a damaged state file (or, as it
+        // runs, finds the history damaged when it saves), killed at a step
+        // of its set-aside.
         const QByteArray stop = argv[3];
         const StateFileAside::Step step = stop == "kept"      ? StateFileAside::Step::Kept
                                           : stop == "written" ? StateFileAside::Step::Written
@@ -1146,7 +1165,18 @@ int main(int argc, char *argv[])
                 if (reached == step)
                     ::raise(SIGKILL);
             });
-        StateRecords::read(Kind(std::atoi(argv[2])));
+        if (std::strcmp(argv[1], "--set-aside") == 0) {
+            StateRecords::read(Kind(std::atoi(argv[2])));
+            return QVideoSettingXml::waitForHistory() ? 0 : 1;
+        }
+        QVideoSettingXml::analysisConvertedInfo();
+        QObject follower;
+        QVideoSettingXml::followHistory(&follower, [](const QStringList &) {});
+        QVideoSettingXml::waitForHistory();
+        TestSupport::writeBytes(QVideoSettingXml::historyFilePath(), garbled(Kind::History));
+        convertedInfo added;
+        added.convertedPath = QStringLiteral("/music/new.mp3");
+        QVideoSettingXml::SaveConvertedInfo(added);
         return QVideoSettingXml::waitForHistory() ? 0 : 1;
     }
     StateFilesTest test;
