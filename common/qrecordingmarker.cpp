@@ -150,6 +150,22 @@ bool QRecordingMarker::remove(const QString &outputPath)
     return false;
 }
 
+QSet<QString> QRecordingMarker::markedPaths()
+{
+    QSet<QString> paths;
+    const QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*") + QLatin1String(kSuffix)},
+                                                             QDir::Files);
+    for (const QFileInfo &f : files) {
+        QFile file(f.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString path = QJsonDocument::fromJson(file.readAll()).object().value("path").toString();
+        if (!path.isEmpty())
+            paths.insert(QFileInfo(path).absoluteFilePath());
+    }
+    return paths;
+}
+
 QList<QRecordingMarker::Entry> QRecordingMarker::pending()
 {
     QList<Entry> entries;

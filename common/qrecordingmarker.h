@@ -7,6 +7,7 @@
 #include "common/convertedinfo.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class QRecordingMarker
@@ -33,6 +34,9 @@ public:
     // skipped, and so are the marks of recordings another running process
     // is still making (the mark names its process).
     static QList<Entry> pending();
+    // The absolute paths every mark names, this process's and other running
+    // ones' included: recordings being made or left unfinished.
+    static QSet<QString> markedPaths();
 
 private:
     static QString markerPathFor(const QString &outputPath);

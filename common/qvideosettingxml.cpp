@@ -3,6 +3,7 @@
 #include "common/commonlog.h"
 #include "common/qianyutil.h"
 #include "common/statefile.h"
+#include "common/statefileaside.h"
 #include "common/statefilelock.h"
 
 #include <QDebug>
@@ -225,23 +226,30 @@ QString QVideoSettingXml::entryTagOf(const QString &path)
     return QString();
 }
 
+QByteArray QVideoSettingXml::salvageOf(const QString &path, const QByteArray &bytes, int *kept)
+{
+    *kept = 0;
+    return bytes.isEmpty() ? QByteArray()
+                           : StateFile::salvage(bytes, entryTagOf(path), StateFile::kMaxDepth, kept);
+}
+
 bool QVideoSettingXml::setAside(const QString &path, const QByteArray &bytes, const QString &reason,
-                                QByteArray &salvaged)
+                                QDomDocument &doc)
 {
     int kept = 0;
-    salvaged = bytes.isEmpty() ? QByteArray()
-                               : StateFile::salvage(bytes, entryTagOf(path), StateFile::kMaxDepth, &kept);
-    // Keep the damaged file for the user before starting afresh.
-    const QString bad = StateFile::freeBadName(path);
-    qCWarning(lcCommon).noquote() << QStringLiteral("%1 does not parse or is refused (%2); kept as %3, %4 entries recovered")
-                                         .arg(path, reason, bad).arg(kept);
-    // Not QFile::rename: it falls back to copying, which would read a pipe.
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(bad).constData()) != 0) {
-        qCWarning(lcCommon) << "Cannot move" << path << "aside; leaving it untouched";
+    const QByteArray salvaged = salvageOf(path, bytes, &kept);
+    // What could be read from the damaged file replaces it; else an empty
+    // document (an empty file would not be well-formed).
+    QDomDocument recovered;
+    if (salvaged.isEmpty() || !parseDocument(salvaged, recovered)
+        || !recovered.documentElement().hasChildNodes())
+        recovered = newDocument();
+    // The damaged file is kept before its replacement is written over it.
+    StateFileAside aside(path, reason);
+    if (!aside.isKept() || !saveDocument(path, recovered, [&aside](int) { aside.written(); }))
         return false;
-    }
-    forgetDocument(path);
-    StateFileNotices::add({path, bad, reason, kept});
+    aside.done(kept);
+    doc = recovered;
     return true;
 }
 
@@ -267,7 +275,6 @@ bool QVideoSettingXml::readShared(const QString &path, QDomDocument &doc)
         const StateFileLocker lock(path);
         return lockedToSave(path, lock) && readShared(path, doc);
     };
-    QByteArray salvaged;
     switch (reading.status) {
     case StateFile::Status::Missing:
         forgetDocument(path);
@@ -279,9 +286,7 @@ bool QVideoSettingXml::readShared(const QString &path, QDomDocument &doc)
     case StateFile::Status::Refused:
         if (const std::optional<bool> repaired = repairLocked())
             return *repaired;
-        if (!setAside(path, QByteArray(), reading.reason, salvaged))
-            return false;
-        break;
+        return setAside(path, QByteArray(), reading.reason, doc);
     case StateFile::Status::Read: {
         {
             QMutexLocker lock(&cache.mutex);
@@ -314,20 +319,10 @@ bool QVideoSettingXml::readShared(const QString &path, QDomDocument &doc)
         }
         if (const std::optional<bool> repaired = repairLocked())
             return *repaired;
-        if (!setAside(path, reading.bytes, reason, salvaged))
-            return false;
-        break;
+        return setAside(path, reading.bytes, reason, doc);
     }
     }
-    // What could be read from the damaged file replaces it; else an empty
-    // document (an empty file would not be well-formed).
-    QDomDocument recovered;
-    if (!salvaged.isEmpty() && parseDocument(salvaged, recovered) && recovered.documentElement().hasChildNodes())
-        doc = recovered;
-    else
-        doc = newDocument();
-    SaveXml(path, doc);
-    return true;
+    return false;
 }
 
 bool QVideoSettingXml::isValidFile(const QString &path, QDomDocument &doc)
@@ -340,11 +335,12 @@ bool QVideoSettingXml::isValidFile(const QString &path, QDomDocument &doc)
     return true;
 }
 
-bool QVideoSettingXml::writeFileAtomically(const QString &path, const QByteArray &bytes)
+bool QVideoSettingXml::writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                           const std::function<void(int fd)> &beforeCommit)
 {
-    return writeFileAtomically(path, [&bytes](const std::function<bool(const QByteArray &)> &write) {
-        return write(bytes);
-    });
+    return writeFileAtomically(
+        path, [&bytes](const std::function<bool(const QByteArray &)> &write) { return write(bytes); },
+        nullptr, beforeCommit);
 }
 
 bool QVideoSettingXml::lockedToSave(const QString &path, const StateFileLocker &lock)
@@ -411,6 +407,12 @@ bool QVideoSettingXml::writeFileAtomically(const QString &path, const FileProduc
 
 bool QVideoSettingXml::SaveXml(const QString &path, const QDomDocument &doc)
 {
+    return saveDocument(path, doc);
+}
+
+bool QVideoSettingXml::saveDocument(const QString &path, const QDomDocument &doc,
+                                    const std::function<void(int fd)> &beforeCommit)
+{
     forgetDocument(path);
     // The DOM writes names and characters as it is given them, even those
     // no reader takes back: they are left out, and said so.
@@ -420,10 +422,10 @@ bool QVideoSettingXml::SaveXml(const QString &path, const QDomDocument &doc)
         makeHoldable(holdable, true, &dropped);
         qCWarning(lcCommon).noquote()
             << path << "cannot hold, and is saved without:" << dropped.join(QStringLiteral("; "));
-        return writeFileAtomically(path, serialized(holdable));
+        return writeFileAtomically(path, serialized(holdable), beforeCommit);
     }
     // toByteArray writes UTF-8 and adds no declaration of its own.
-    return writeFileAtomically(path, serialized(doc));
+    return writeFileAtomically(path, serialized(doc), beforeCommit);
 }
 
 bool QVideoSettingXml::loadOrCreate(const QString &path, QDomDocument &doc)

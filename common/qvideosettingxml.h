@@ -26,6 +26,7 @@
 
 class HistoryDocument;
 class QObject;
+class StateFileAside;
 class StateFileLocker;
 
 class QVideoSettingXml
@@ -35,10 +36,11 @@ public:
     // Reads and parses the file into doc. False when it cannot be opened (also
     // when it is missing). A file that does not parse, is no regular file,
     // is too large, nests too deep, declares a document type, holds a name
-    // no file can hold or text between its entries is moved aside as
-    // "<path>.bad" (noted in StateFileNotices) and replaced by the entries
-    // that could be read from it, or by an empty document; doc then holds
-    // them and the result is true. An empty file reads as an empty
+    // no file can hold or text between its entries is kept as
+    // "<path>.bad[.N]" and then replaced by the entries that could be read
+    // from it, or by an empty document (noted in StateFileNotices; under the
+    // lock of the running copies, see common/statefileaside.h); doc then
+    // holds them and the result is true. An empty file reads as an empty
     // "ROOTITEM" document, but for the history, which the program never
     // writes empty: that is damage. A file unchanged since it was last read
     // is not parsed again.
@@ -109,8 +111,13 @@ public:
     // copy of the program writes is read on the history writer's thread and
     // taken into the history there; then changed is called on context's
     // thread with the paths (backslashes read as "/") whose records came,
-    // changed or went. Call from context's thread.
-    static void followHistory(QObject *context, std::function<void(const QStringList &paths)> changed);
+    // changed or went. A file something else damaged or removed loses
+    // nothing the history in memory holds: it is written back with those
+    // records beside what could be read of it (the damaged file kept as
+    // "<file>.bad[.N]"), noted in StateFileNotices, and lost is called on
+    // context's thread. Call from context's thread.
+    static void followHistory(QObject *context, std::function<void(const QStringList &paths)> changed,
+                              std::function<void()> lost = {});
     // Adds or updates the entry of info.convertedPath (exact match) with its
     // playlist names in list order.
     static bool SaveConvertedInfo(const convertedInfo &info);
@@ -238,10 +245,16 @@ private:
     static bool loadExisting(const QString &path, QDomDocument &doc);
     // The parsed file, shared with the store's cache: never to be changed.
     static bool readShared(const QString &path, QDomDocument &doc);
-    // Moves a damaged file aside and notes it for the user; salvaged gets the
-    // entries that could be read from bytes. False when it cannot be moved.
+    // What could be read of a damaged file's bytes (none when empty); kept
+    // gets how many entries.
+    static QByteArray salvageOf(const QString &path, const QByteArray &bytes, int *kept);
+    // Sets a damaged settings file aside (the lock of the running copies
+    // held): the damaged file is kept as "<path>.bad[.N]", then what could
+    // be read of bytes (or an empty document) is written in its place, and
+    // then it is noted for the user; doc gets what was written. False, with
+    // the file as it was, when either step fails.
     static bool setAside(const QString &path, const QByteArray &bytes, const QString &reason,
-                         QByteArray &salvaged);
+                         QDomDocument &doc);
     static qint64 maxBytesOf(const QString &path);
     // The element name of one entry of the file, where salvage resumes.
     static QString entryTagOf(const QString &path);
@@ -254,7 +267,11 @@ private:
     static bool lockedToSave(const QString &path, const StateFileLocker &lock);
     // Replaces the file with the bytes or leaves it untouched. A symbolic
     // link to nothing at the path is replaced, never written through.
-    static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                    const std::function<void(int fd)> &beforeCommit = {});
+    // SaveXml, handing beforeCommit to the atomic write.
+    static bool saveDocument(const QString &path, const QDomDocument &doc,
+                             const std::function<void(int fd)> &beforeCommit = {});
     // The same for bytes made a piece at a time: produce hands each piece
     // to the writer it is given and returns false to give up (so does the
     // writer when a write fails); the file is replaced only when all went,
@@ -288,14 +305,11 @@ private:
     // Makes the change on the history held and, when it changed something,
     // hands it to the history writer.
     static HistoryEdit changeHistory(bool createMissing, const HistoryChange &change);
-    // Makes doc (the history with change made) the history and hands the
-    // change to the history writer.
-    static bool saveHistory(const HistoryDocument &doc, const HistoryChange &change);
     static void postHistoryWrite(const QString &file);
     // Asks the writer to take in what another writer changed in the file.
     static void postHistoryLook(const QString &file);
-    // The change that adds the entries of a recovered history that the
-    // document lacks (all of them to an empty one).
+    // The change that adds the entries of another history (recovered, or
+    // the one held) that the document lacks (all of them to an empty one).
     static HistoryChange addingEntriesOf(const HistoryDocument &recovered);
     // The writer's part of a save, under the lock of the running copies:
     // the pending changes are made again on what another copy wrote since
@@ -303,11 +317,26 @@ private:
     // A look writes nothing: with no change pending it takes in what
     // another writer wrote, and tells the followers.
     static bool writeHistory(const QString &file, QString *reason, bool lookOnly);
-    // The file as another copy left it, to take in its changes; a damaged
-    // one is set aside (setAsideNow then true) and what could be read of it is
-    // kept. digest gets the digest of the bytes parsed.
-    static bool readHistoryToMerge(const QString &file, HistoryDocument &doc, QString *reason,
-                                   QByteArray *digest = nullptr, bool *setAsideNow = nullptr);
+    struct HistoryLoss;
+    // The file as another copy left it, to take in its changes (under the
+    // lock). A damaged one is kept aside (loss holds it until the caller's
+    // write replaces it) and doc gets what could be read of it; a file gone
+    // that this process had (hadFile) counts as removed. digest gets the
+    // digest of the bytes parsed.
+    static bool readHistoryToMerge(const QString &file, HistoryDocument &doc, QString *reason, bool hadFile,
+                                   QByteArray *digest, HistoryLoss &loss);
+    // A damaged file found by a read: set aside under the lock of the
+    // running copies after reading it again there (another copy may have
+    // mended it), what could be read of it written in its place, and taken
+    // as the history.
+    // Writes doc as the history file (through the watch of the file this
+    // process wrote); aside, when given, is told before it takes the name.
+    // sum gets the digest of the bytes written.
+    static bool writeHistoryFile(const QString &file, const HistoryDocument &doc, QString *reason,
+                                 const StateFileAside *aside, QByteArray *sum);
+    static bool repairHistory(const QString &file, const QByteArray &bytes, const QString &reason,
+                              HistoryDocument &doc, bool createMissing, const std::function<bool()> &goOn,
+                              QString *unreadable);
     // What a change of a settings file asks for: the document saved, the
     // file kept as it is (a success), or nothing done (a failure).
     enum class XmlEdit { Save, Keep, Refuse };

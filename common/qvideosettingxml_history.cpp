@@ -9,6 +9,7 @@
 #include "common/historydocument.h"
 #include "common/historywriter.h"
 #include "common/statefile.h"
+#include "common/statefileaside.h"
 #include "common/statefilelock.h"
 #include "common/statefilewatch.h"
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,7 @@ struct ParsedHistory
     {
         QObject *context;
         std::function<void(const QStringList &)> changed;
+        std::function<void()> lost;
     };
     std::vector<Follower> followers;
     // Why a change was refused since the last write that succeeded: the
@@ -342,6 +345,16 @@ void tellFollowers(ParsedHistory &cache, const QStringList &paths)
             f.context, [changed = f.changed, paths] { changed(paths); }, Qt::QueuedConnection);
 }
 
+// Tells the followers that the file was found damaged or removed and was
+// written back with what this process held; the notices say what to tell.
+void tellFollowersOfLoss(ParsedHistory &cache)
+{
+    for (const ParsedHistory::Follower &f : cache.followers)
+        if (f.lost)
+            QMetaObject::invokeMethod(
+                f.context, [lost = f.lost] { lost(); }, Qt::QueuedConnection);
+}
+
 // The file still holds what this process last read or wrote of it (the
 // base); otherwise another copy of the program wrote it since.
 bool unchangedSince(const QString &file, bool baseKnown, const StateFile::Signature &base, qint64 readAtNs,
@@ -418,7 +431,6 @@ bool QVideoSettingXml::loadHistory(HistoryDocument &doc, bool createMissing,
         }
     }
     const StateFile::Reading reading = StateFile::read(file, StateFile::kMaxHistoryBytes);
-    QByteArray salvaged;
     switch (reading.status) {
     case StateFile::Status::Missing: {
         // No file is an empty history, held like a read one.
@@ -434,21 +446,17 @@ bool QVideoSettingXml::loadHistory(HistoryDocument &doc, bool createMissing,
                               : QStringLiteral("cannot be read (%1)").arg(reading.reason);
         return false;
     case StateFile::Status::Refused:
-        if (!setAside(file, QByteArray(), reading.reason, salvaged))
-            return false;
-        break;
+        return repairHistory(file, QByteArray(), reading.reason, doc, createMissing, goOn, unreadable);
     case StateFile::Status::Read: {
         // trimmed() would copy the whole file just to look at it. The program
         // never writes an empty history: one is what a crash right after
         // truncating leaves, damage like any other.
-        if (std::all_of(reading.bytes.cbegin(), reading.bytes.cend(), HistoryDocument::isBlank)) {
-            if (!setAside(file, QByteArray(),
-                          reading.bytes.isEmpty() ? QStringLiteral("the file is empty")
-                                                  : QStringLiteral("the file holds nothing but blanks"),
-                          salvaged))
-                return false;
-            break;
-        }
+        if (std::all_of(reading.bytes.cbegin(), reading.bytes.cend(), HistoryDocument::isBlank))
+            return repairHistory(file, QByteArray(),
+                                 reading.bytes.isEmpty()
+                                     ? QStringLiteral("the file is empty")
+                                     : QStringLiteral("the file holds nothing but blanks"),
+                                 doc, createMissing, goOn, unreadable);
         {
             QMutexLocker lock(&cache.mutex);
             if (cache.valid && cache.path == file && !cache.digest.isEmpty()
@@ -473,25 +481,80 @@ bool QVideoSettingXml::loadHistory(HistoryDocument &doc, bool createMissing,
             adoptParsed(file, generation, parsed, before, now, digest, doc);
             return true;
         }
-        if (!setAside(file, reading.bytes, reason, salvaged))
+        return repairHistory(file, reading.bytes, reason, doc, createMissing, goOn, unreadable);
+    }
+    }
+    return false;
+}
+
+bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &bytes, const QString &reason,
+                                     HistoryDocument &doc, bool createMissing,
+                                     const std::function<bool()> &goOn, QString *unreadable)
+{
+    // Under the lock of the running copies, after the file is read again
+    // under it: another copy may have set it aside and written what it could
+    // read of it (and its own records since), which is taken as it is.
+    if (!StateFileLock::heldHere(file)) {
+        StateFileLock lock(file);
+        if (!lock.lock()) {
+            qCWarning(lcCommon).noquote()
+                << QStringLiteral("%1 does not parse or is refused (%2) and is not set aside: %3")
+                       .arg(file, reason, lock.errorString());
             return false;
-        break;
+        }
+        return loadHistory(doc, createMissing, goOn, unreadable);
     }
-    }
-    // The entries that could be read replace the damaged file.
+    int kept = 0;
+    const QByteArray salvaged = salvageOf(file, bytes, &kept);
+    HistoryDocument recovered;
+    if (!salvaged.isEmpty() && !recovered.parse(salvaged))
+        recovered = HistoryDocument();
+    // The damaged file is kept before what could be read of it is written
+    // over it (an empty history as a document: an empty file is none).
+    StateFileAside aside(file, reason);
+    if (!aside.isKept())
+        return false;
+    ParsedHistory &cache = parsedHistory();
+    quint64 generation = 0;
     {
         QMutexLocker lock(&cache.mutex);
-        cache.valid = false;
+        generation = cache.generation;
     }
-    HistoryDocument recovered;
-    if (!salvaged.isEmpty() && recovered.parse(salvaged) && recovered.count() > 0) {
-        doc = recovered;
-        saveHistory(doc, addingEntriesOf(recovered));
-        return true;
-    }
-    // An empty history, written as a document: an empty file is none.
-    doc = HistoryDocument();
-    return saveHistory(doc, addingEntriesOf(doc));
+    QByteArray sum;
+    if (!writeHistoryFile(file, recovered, nullptr, &aside, &sum))
+        return false;
+    const StateFile::Signature signature = StateFile::signature(file);
+    StateFileLock held(file);
+    if (held.lock())
+        held.countSave();
+    aside.done(kept);
+    adoptParsed(file, generation, recovered, signature, StateFile::nowNs(), sum, doc);
+    return true;
+}
+
+bool QVideoSettingXml::writeHistoryFile(const QString &file, const HistoryDocument &doc, QString *reason,
+                                        const StateFileAside *aside, QByteArray *sum)
+{
+    // Written as it is made, a piece at a time: a large history is never
+    // held twice (as text and as bytes) beside its parsed form.
+    ParsedHistory &cache = parsedHistory();
+    QCryptographicHash digest(kDigest);
+    const bool written = writeFileAtomically(
+        file,
+        [&](const std::function<bool(const QByteArray &)> &write) {
+            return doc.serialize([&](const QByteArray &piece) {
+                digest.addData(piece);
+                return write(piece);
+            });
+        },
+        reason,
+        [&cache, aside](int fd) {
+            cache.watch.begin(fd);
+            if (aside)
+                aside->written();
+        });
+    *sum = digest.result();
+    return written;
 }
 
 void QVideoSettingXml::refuseChange(const QString &reason)
@@ -572,30 +635,6 @@ QVideoSettingXml::HistoryEdit QVideoSettingXml::changeHistory(bool createMissing
     }
 }
 
-bool QVideoSettingXml::saveHistory(const HistoryDocument &doc, const HistoryChange &change)
-{
-    const QString file = historyFilePath();
-    ParsedHistory &cache = parsedHistory();
-    {
-        // The document becomes the history at once; the disk follows.
-        QMutexLocker lock(&cache.mutex);
-        if (!cache.valid || cache.path != file) {
-            // Nothing this process knows of the file: the writer merges
-            // into whatever it finds there.
-            cache.pending.clear();
-            cache.baseKnown = false;
-        }
-        const quint64 generation = ++cache.generation;
-        cache.pending.push_back({generation, change});
-        cache.path = file;
-        cache.doc = doc;
-        cache.valid = true;
-        cache.unwritten = true;
-    }
-    postHistoryWrite(file);
-    return true;
-}
-
 void QVideoSettingXml::postHistoryWrite(const QString &file)
 {
     ParsedHistory &cache = parsedHistory();
@@ -612,15 +651,26 @@ void QVideoSettingXml::postHistoryWrite(const QString &file)
     cache.ticket = qMax(cache.ticket, ticket);
 }
 
+// What a read of the history under the writer's lock found lost to
+// something else: the file damaged (kept aside until it is replaced) or
+// removed.
+struct QVideoSettingXml::HistoryLoss
+{
+    std::unique_ptr<StateFileAside> aside;
+    bool removed = false;
+    bool happened() const { return aside || removed; }
+};
+
 bool QVideoSettingXml::readHistoryToMerge(const QString &file, HistoryDocument &doc, QString *reason,
-                                          QByteArray *digest, bool *setAsideNow)
+                                          bool hadFile, QByteArray *digest, HistoryLoss &loss)
 {
     const StateFile::Reading reading = StateFile::read(file, StateFile::kMaxHistoryBytes);
-    QByteArray salvaged;
     QString damage = reading.reason;
     switch (reading.status) {
     case StateFile::Status::Missing:
         doc = HistoryDocument();
+        // No copy of the program removes the file it read or wrote: something else did.
+        loss.removed = hadFile;
         return true;
     case StateFile::Status::Unopenable:
         *reason = QStringLiteral("cannot be read to take in another copy's changes (%1)").arg(reading.reason);
@@ -637,15 +687,19 @@ bool QVideoSettingXml::readHistoryToMerge(const QString &file, HistoryDocument &
         }
         break;
     }
-    // Damaged by someone else: kept aside, and what could be read of it stays.
-    if (!setAside(file, reading.bytes, damage, salvaged)) {
-        *reason = QStringLiteral("is damaged and cannot be moved aside");
+    // Damaged by someone else: kept aside before anything is written over
+    // it, and what could be read of it stays.
+    auto aside = std::make_unique<StateFileAside>(file, damage);
+    if (!aside->isKept()) {
+        *reason =
+            QStringLiteral("is damaged (%1) and cannot be kept aside (%2)").arg(damage, aside->errorString());
         return false;
     }
-    if (setAsideNow)
-        *setAsideNow = true;
+    int kept = 0;
+    const QByteArray salvaged = salvageOf(file, reading.bytes, &kept);
     HistoryDocument recovered;
     doc = !salvaged.isEmpty() && recovered.parse(salvaged) ? recovered : HistoryDocument();
+    loss.aside = std::move(aside);
     return true;
 }
 
@@ -682,6 +736,7 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
     quint64 generation = 0;
     bool unchanged = false;
     bool followed = false;
+    bool known = false;
     {
         QMutexLocker lock(&cache.mutex);
         if (!cache.valid || cache.path != file)
@@ -695,7 +750,7 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
         changes = cache.pending;
         generation = cache.generation;
         followed = !cache.followers.empty();
-        const bool known = cache.baseKnown;
+        known = cache.baseKnown;
         const StateFile::Signature base = cache.signature;
         const qint64 readAt = cache.readAtNs;
         const QByteArray digest = cache.digest;
@@ -717,18 +772,26 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
     const StateFile::Signature seen = StateFile::signature(file);
     const qint64 seenAt = StateFile::nowNs();
     QByteArray seenDigest;
-    bool setAsideNow = false;
+    HistoryLoss loss;
     if (!unchanged) {
         HistoryDocument current;
-        if (!readHistoryToMerge(file, current, reason, &seenDigest, &setAsideNow))
+        if (!readHistoryToMerge(file, current, reason, known, &seenDigest, loss))
             return false;
+        if (loss.removed && doc.count() == 0)
+            loss.removed = false; // nothing held, nothing lost
+        // What something else damaged or removed loses nothing this copy
+        // holds: its records are written back beside what could be read.
+        if (loss.happened())
+            addingEntriesOf(doc)(current);
         for (const ParsedHistory::Pending &p : changes)
             p.change(current);
         if (followed)
             changedPaths = HistoryDocument::changedPaths(doc, current);
         doc = std::move(current);
     }
-    if (lookOnly) {
+    // A look that found the file damaged or removed writes it back at once,
+    // under the same lock.
+    if (lookOnly && !loss.happened()) {
         QMutexLocker lock(&cache.mutex);
         if (!cache.valid || cache.path != file)
             return true;
@@ -736,40 +799,32 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
         for (const ParsedHistory::Pending &p : cache.pending)
             p.change(doc);
         cache.doc = std::move(doc);
-        cache.baseKnown = seen.size >= 0 && !setAsideNow;
+        cache.baseKnown = seen.size >= 0;
         cache.signature = seen;
         cache.readAtNs = seenAt;
         cache.digest = StateFile::signatureTrusted(seen, seenAt) ? QByteArray() : seenDigest;
         cache.saveCount = fileLock.isLocked() ? fileLock.saveCount() : 0;
         tellFollowers(cache, changedPaths);
-        if (!setAsideNow)
-            return true;
-        // What could be read of a damaged file is written back in its place.
-        cache.pending.push_back({++cache.generation, addingEntriesOf(cache.doc)});
-        cache.unwritten = true;
-        lock.unlock();
-        postHistoryWrite(file);
         return true;
     }
-    // Written as it is made, a piece at a time: a large history is never
-    // held twice (as text and as bytes) beside its parsed form.
-    QCryptographicHash digest(kDigest);
-    const bool saved = writeFileAtomically(
-        file,
-        [&](const std::function<bool(const QByteArray &)> &write) {
-            return doc.serialize([&](const QByteArray &piece) {
-                digest.addData(piece);
-                return write(piece);
-            });
-        },
-        reason, [&cache](int fd) { cache.watch.begin(fd); });
     // A failed write leaves the changes pending in memory, so that the next
-    // save carries them too.
-    if (!saved)
+    // save carries them too (and a damaged file where it was).
+    QByteArray sum;
+    if (!writeHistoryFile(file, doc, reason, loss.aside.get(), &sum))
         return false;
     const StateFile::Signature written = StateFile::signature(file);
-    const QByteArray sum = digest.result();
     const quint64 saves = fileLock.isLocked() ? fileLock.countSave() : 0;
+    if (loss.aside) {
+        loss.aside->done(doc.count());
+    } else if (loss.removed) {
+        qCWarning(lcCommon).noquote()
+            << QStringLiteral(
+                   "%1 was removed while the program ran; the %2 records this copy holds are written back")
+                   .arg(file)
+                   .arg(doc.count());
+        StateFileNotices::add(
+            {file, QString(), QStringLiteral("it was removed while the program ran"), doc.count(), true});
+    }
     QMutexLocker lock(&cache.mutex);
     if (!cache.valid || cache.path != file)
         return true;
@@ -784,6 +839,8 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
             p.change(doc);
         cache.doc = std::move(doc);
         tellFollowers(cache, changedPaths);
+        if (loss.happened())
+            tellFollowersOfLoss(cache);
     }
     cache.unwritten = !cache.pending.empty();
     cache.failure.clear();
@@ -808,13 +865,14 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
     return true;
 }
 
-void QVideoSettingXml::followHistory(QObject *context, std::function<void(const QStringList &)> changed)
+void QVideoSettingXml::followHistory(QObject *context, std::function<void(const QStringList &)> changed,
+                                     std::function<void()> lost)
 {
     const QString file = historyFilePath();
     ParsedHistory &cache = parsedHistory();
     {
         QMutexLocker lock(&cache.mutex);
-        cache.followers.push_back({context, std::move(changed)});
+        cache.followers.push_back({context, std::move(changed), std::move(lost)});
     }
     QObject::connect(context, &QObject::destroyed, [context] {
         ParsedHistory &history = parsedHistory();

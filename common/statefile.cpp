@@ -1085,14 +1085,6 @@ QByteArray StateFile::salvage(const QByteArray &bytes, const QString &entryTag, 
     return salvaged;
 }
 
-QString StateFile::freeBadName(const QString &path)
-{
-    QString candidate = path + QStringLiteral(".bad");
-    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
-        candidate = QStringLiteral("%1.bad.%2").arg(path).arg(n);
-    return candidate;
-}
-
 namespace {
 
 struct NoticeList

@@ -156,10 +156,6 @@ public:
     // undecodable, when given, gets how many bytes could not be decoded.
     static QString textOf(const QByteArray &bytes, int *undecodable = nullptr);
 
-    // First name among "<path>.bad", "<path>.bad.1", ... that is not taken,
-    // so that an older damaged copy is never overwritten.
-    static QString freeBadName(const QString &path);
-
 private:
     StateFile() = default;
     // Opens a file read() may read: its descriptor and size, or -1 with
@@ -177,6 +173,9 @@ public:
         QString keptAs;  // where the damaged file was kept; empty when it could not be moved
         QString reason;
         int entriesKept = 0;
+        // The file was gone while the program ran, and was written again
+        // from what it held (entriesKept); nothing was kept aside.
+        bool removed = false;
     };
 
     static void add(const Notice &notice);

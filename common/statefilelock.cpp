@@ -117,10 +117,13 @@ bool StateFileLock::lockUntil(qint64 deadlineMs)
     {
         Holders &h = holders();
         QMutexLocker lock(&h.mutex);
-        if (h.threads.value(m_path) == QThread::currentThreadId()) {
+        if (h.threads.value(m_path) == QThread::currentThreadId())
             m_locked = m_borrowed = true;
-            return true;
-        }
+    }
+    // A lock borrowed opens the file too, so that its saves are counted.
+    if (m_borrowed) {
+        openFile(deadlineMs);
+        return true;
     }
     if (!openFile(deadlineMs))
         return false;

@@ -40,8 +40,8 @@ public:
     QString replaced() const { return m_replaced; }
     // The saves made under the lock so far, as its file counts them (0
     // before the first): a copy that finds the count it left knows that no
-    // other copy saved since. Only while locked; countSave returns the new
-    // count.
+    // other copy saved since. Only while locked (also through a lock this
+    // thread already holds); countSave returns the new count.
     quint64 saveCount() const;
     quint64 countSave();
 

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QVector>
+
+#include <optional>
 
 namespace {
 
@@ -69,13 +72,16 @@ QString QHistoryRepair::afterLoad(const std::function<QStringList()> &listedPath
         const QDir folder(outputFolder);
         if (!outputFolder.isEmpty() && folder.exists()) {
             const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
-            for (const QFileInfo &file : files) {
-                if (!file.isFile() || !isRecordingName(file) || listed.contains(file.absoluteFilePath()))
+            QStringList unlisted;
+            for (const QFileInfo &file : files)
+                if (file.isFile() && isRecordingName(file) && !listed.contains(file.absoluteFilePath()))
+                    unlisted << file.absoluteFilePath();
+            // Nor a record of the history (one without a row).
+            const QVector<std::optional<convertedInfo>> recorded = QVideoSettingXml::GetConvertedInfos(unlisted);
+            for (int i = 0; i < unlisted.size(); ++i) {
+                if (recorded.at(i) || !QRecordingProbe::probe(unlisted.at(i)).opened)
                     continue;
-                const QRecordingProbe::Info probed = QRecordingProbe::probe(file.absoluteFilePath());
-                if (!probed.opened)
-                    continue;
-                found << recordOfFile(file.absoluteFilePath());
+                found << recordOfFile(unlisted.at(i));
             }
         }
         if (!found.isEmpty() && !QVideoSettingXml::appendConvertedInfos(found))
@@ -86,12 +92,19 @@ QString QHistoryRepair::afterLoad(const std::function<QStringList()> &listedPath
         const int recovered = notice.entriesKept + found.size();
         const QString count = recovered == 1 ? tr("1 recording was recovered")
                                              : tr("%1 recordings were recovered").arg(recovered);
-        lines << tr("The recordings history was damaged (%1). %2 (%3 from the history, %4 found again in "
-                    "the output folder); %5.")
-                     .arg(notice.reason, count)
-                     .arg(notice.entriesKept)
-                     .arg(found.size())
-                     .arg(kept);
+        if (notice.removed)
+            lines << tr("The recordings history was removed while the program ran. %1 (%2 this copy held, %3 "
+                        "found again in the output folder) and written to it again.")
+                         .arg(count)
+                         .arg(notice.entriesKept)
+                         .arg(found.size());
+        else
+            lines << tr("The recordings history was damaged (%1). %2 (%3 from the history, %4 found again in "
+                        "the output folder); %5.")
+                         .arg(notice.reason, count)
+                         .arg(notice.entriesKept)
+                         .arg(found.size())
+                         .arg(kept);
     }
     return lines.join(QLatin1Char('\n'));
 }

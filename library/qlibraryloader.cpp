@@ -1,6 +1,7 @@
 #include "library/qlibraryloader.h"
 
 #include "common/qconverteroperate.h"
+#include "common/qrecordingmarker.h"
 #include "common/qvideosettingxml.h"
 #include "library/librarylog.h"
 #include "library/librarytexts.h"
@@ -66,21 +67,15 @@ void QLibraryLoader::OnHistoryLoaded()
     // while it was read stays.
     if (!QVideoSettingXml::applyHistoryStartChanges(loaded.changes))
         qCWarning(lcLibrary, "History: the changes of the start-up pass could not be saved");
-    QString outputFolder = QConverterOperate::getConverterPath();
-    if (outputFolder.isEmpty())
-        outputFolder = QVideoSettingXml::GetItemValue(QStringLiteral("OutPut_path"),
-                                                      QStringLiteral("path_value"), QString());
-    QList<convertedInfo> found;
-    const auto listed = [&loaded] {
-        QStringList paths = loaded.rowless;
-        for (const std::unique_ptr<IBaseChunk> &item : loaded.rows)
-            if (auto *row = dynamic_cast<QAudioFileChunk *>(item.get()))
-                paths << row->qtext(QRowTexts::FilePath);
-        return paths;
-    };
-    const QString damage = QHistoryRepair::afterLoad(listed, found, outputFolder, m_inRepair);
-    if (!damage.isEmpty())
-        QTimer::singleShot(0, this, [this, damage] { QLibraryQuestions::tell(m_owner, damage); });
+    const QList<convertedInfo> found = recoverAfterDamage(
+        [&loaded] {
+            QStringList paths = loaded.rowless;
+            for (const std::unique_ptr<IBaseChunk> &item : loaded.rows)
+                if (auto *row = dynamic_cast<QAudioFileChunk *>(item.get()))
+                    paths << row->qtext(QRowTexts::FilePath);
+            return paths;
+        },
+        m_inRepair);
     m_joining.rows = std::move(loaded.rows);
     m_joining.sorted = m_joining.rows.size();
     // Recordings found again join at their places.
@@ -90,6 +85,46 @@ void QLibraryLoader::OnHistoryLoaded()
     m_joining.formatsToFill = std::move(loaded.formatsToFill);
     m_joining.next = 0;
     makeJoiningRows();
+}
+
+QList<convertedInfo> QLibraryLoader::recoverAfterDamage(const std::function<QStringList()> &listed,
+                                                        const QSet<QString> &beingMade)
+{
+    QString outputFolder = QConverterOperate::getConverterPath();
+    if (outputFolder.isEmpty())
+        outputFolder = QVideoSettingXml::GetItemValue(QStringLiteral("OutPut_path"),
+                                                      QStringLiteral("path_value"), QString());
+    QList<convertedInfo> found;
+    const QString damage = QHistoryRepair::afterLoad(listed, found, outputFolder, beingMade);
+    if (!damage.isEmpty())
+        QTimer::singleShot(0, this, [this, damage] { QLibraryQuestions::tell(m_owner, damage); });
+    return found;
+}
+
+void QLibraryLoader::OnHistoryLost()
+{
+    // The rows follow the history, which kept every record they show: the
+    // recordings of records lost with the file are found again, but not
+    // those being made (here or by another copy) or repaired.
+    const QList<convertedInfo> found = recoverAfterDamage(
+        [this] {
+            QStringList paths;
+            for (IBaseChunk *item : m_rows.all())
+                if (auto *row = dynamic_cast<QAudioFileChunk *>(item))
+                    paths << row->qtext(QRowTexts::FilePath);
+            return paths;
+        },
+        m_inRepair + QRecordingMarker::markedPaths());
+    int added = 0;
+    for (const convertedInfo &info : found) {
+        if (!QRowControls::takesRow(info, m_inRepair)
+            || !m_rows.mastersAt(info.convertedPath.toStdString()).empty())
+            continue;
+        m_rows.addRow(m_controls.rowOf(info));
+        ++added;
+    }
+    if (added > 0)
+        emit rowsJoined();
 }
 
 void QLibraryLoader::makeJoiningRows()
@@ -160,8 +195,9 @@ void QLibraryLoader::joinHistoryRows()
     m_historyLoaded = true;
     // From now on the history in memory is what the table shows; what
     // another copy of the program changes comes in as a diff.
-    QVideoSettingXml::followHistory(this,
-                                    [this](const QStringList &paths) { OnHistoryChangedElsewhere(paths); });
+    QVideoSettingXml::followHistory(
+        this, [this](const QStringList &paths) { OnHistoryChangedElsewhere(paths); },
+        [this] { OnHistoryLost(); });
     emit historyJoined();
     emit emitHistoryLoaded();
 }

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,15 @@ private:
     void OnFormatsFilled(const QList<QPair<QString, QString>> &formats);
     // Records another copy of the program added, changed or removed.
     void OnHistoryChangedElsewhere(const QStringList &paths);
+    // The history was found damaged or removed while the library followed
+    // it, and was written back with every record it held.
+    void OnHistoryLost();
+    // After damage to the history (at start, or while it is followed): the
+    // recordings of the output folder that neither listed() nor the history
+    // lists, but those beingMade (absolute paths), are recorded again and
+    // returned, and the one message about the damaged state files is shown.
+    QList<convertedInfo> recoverAfterDamage(const std::function<QStringList()> &listed,
+                                            const QSet<QString> &beingMade);
 
     QLibraryRows &m_rows;
     const QRowControls &m_controls;

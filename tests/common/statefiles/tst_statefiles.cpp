@@ -9,12 +9,16 @@
 // running copies, whatever stands at the lock's path; a state file that is
 // a folder refuses the save and says so, a link to nothing is replaced;
 // parsed files are reused while unchanged on disk and re-read when they
-// change.
+// change; a copy of the program killed at any step of a set-aside leaves a
+// complete file holding every whole record (the test runs itself as that
+// copy).
 #include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
+#include "common/statefileaside.h"
 #include "common/statefilelock.h"
+#include "namewatch.h"
 #include "settledfiles.h"
 #include "staterecords.h"
 #include "wellformed.h"
@@ -23,14 +27,18 @@
 #include <QDomDocument>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <future>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +298,23 @@ QString savedOne(Kind kind, const QString &name)
     return name + QStringLiteral(" Key=v");
 }
 
+// The file of kind whose damaged record lost its '<', and the records
+// that stay whole in it.
+QByteArray garbled(Kind kind)
+{
+    const StateRecords::Original whole = StateRecords::original(kind, kRecords);
+    QByteArray bytes = whole.bytes;
+    bytes[whole.spans.at(kDamaged).first] = '&';
+    return bytes;
+}
+
+QStringList wholeOfGarbled(Kind kind)
+{
+    QStringList records = StateRecords::expected(kind, kRecords, Variant::Plain);
+    records.removeAt(kDamaged);
+    return records;
+}
+
 using Writes = std::function<void()>;
 
 // The roads the depth bound is tried on.
@@ -326,8 +351,15 @@ private slots:
         // Cut in the middle of the third record: two records are whole.
         const QByteArray cut = whole.left(whole.indexOf("r2.mp3") + 3);
         QVERIFY(writeSettled(historyPath(), cut));
+        const auto savesCounted = [this] {
+            StateFileLock lock(historyPath());
+            return lock.lock() ? lock.saveCount() : 0;
+        };
+        const quint64 saves = savesCounted();
         QCOMPARE(paths(QVideoSettingXml::analysisConvertedInfo()),
                  QStringList({"/music/r0.mp3", "/music/r1.mp3"}));
+        // Written in its place as a save of the running copies.
+        QCOMPARE(savesCounted(), saves + 1);
         QCOMPARE(readSettled(historyPath() + ".bad"), cut);
         const QList<StateFileNotices::Notice> notices = StateFileNotices::takeAll();
         QCOMPARE(notices.size(), 1);
@@ -1020,6 +1052,103 @@ private slots:
             QVERIFY(!QFileInfo::exists(target));
     }
 
+    void aKillAtAnyStepOfASetAsideLosesNoWholeRecord_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        // The step of the set-aside the copy is killed at; "appears": as
+        // soon as the kept copy's name appears in the folder.
+        QTest::addColumn<QString>("stop");
+        // Damaged while the copy runs, found by the history's writer.
+        QTest::addColumn<bool>("running");
+        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
+            for (const char *stop : {"kept", "written", "replaced", "appears"})
+                QTest::addRow("%s, killed %s", StateRecords::nameOf(kind), stop)
+                    << kind << QString(stop) << false;
+        for (const char *stop : {"kept", "written", "replaced", "appears"})
+            QTest::addRow("History.xml damaged while running, killed %s", stop)
+                << Kind::History << QString(stop) << true;
+    }
+
+    void aKillAtAnyStepOfASetAsideLosesNoWholeRecord()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, stop);
+        QFETCH(bool, running);
+        const QString path = StateRecords::pathOf(kind);
+        const QByteArray damaged = garbled(kind);
+        // Running, the copy reads the file whole and damages it itself.
+        QVERIFY(writeSettled(path, running ? StateRecords::original(kind, kRecords).bytes : damaged));
+        NameWatch watch(QFileInfo(path).absolutePath());
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start(QCoreApplication::applicationFilePath(),
+                   {running ? QStringLiteral("--damage-while-running") : QStringLiteral("--set-aside"),
+                    QString::number(int(kind)), stop});
+        QVERIFY(copy.waitForStarted());
+        if (stop == "appears") {
+            QVERIFY(watch.waitFor(QFileInfo(path).fileName() + ".bad", 60000));
+            ::kill(pid_t(copy.processId()), SIGKILL);
+        }
+        QVERIFY(copy.waitForFinished(60000));
+        if (stop != "appears")
+            QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+        // One complete file holds every whole record: the damaged one, not
+        // yet replaced, or what could be read of it; the damaged bytes are
+        // kept beside it.
+        QVERIFY(QFileInfo(path).isFile());
+        const QByteArray left = TestSupport::readBytes(path);
+        QString why;
+        QVERIFY2(left == damaged || TestSupport::wellFormed(left, &why), qPrintable(why));
+        QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
+        // The next start reads them all, none made up (but, running, the
+        // damaged record the copy held and the one it added).
+        const QStringList read = StateRecords::read(kind);
+        if (!running)
+            QCOMPARE(read, wholeOfGarbled(kind));
+        for (const QString &record : wholeOfGarbled(kind))
+            QVERIFY2(read.contains(record), qPrintable(record));
+        const QStringList original = StateRecords::expected(kind, kRecords, Variant::Plain);
+        for (const QString &record : read)
+            QVERIFY2(original.contains(record) || record.startsWith("/music/new.mp3"), qPrintable(record));
+    }
+
+    void aSetAsideWhoseReplacementCannotBeWrittenLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
+            QTest::newRow(StateRecords::nameOf(kind)) << kind;
+    }
+
+    void aSetAsideWhoseReplacementCannotBeWrittenLeavesTheFileAsItWas()
+    {
+        QFETCH(Kind, kind);
+        const QString path = StateRecords::pathOf(kind);
+        const QByteArray damaged = garbled(kind);
+        QVERIFY(writeSettled(path, damaged));
+        {
+            // No file may grow past a few bytes: the replacement cannot be
+            // written, as on a full disk.
+            struct rlimit limit;
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const struct rlimit few = {64, limit.rlim_max};
+            const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &few), 0);
+            StateRecords::read(kind);
+            QVideoSettingXml::waitForHistory();
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            std::signal(SIGXFSZ, ignored);
+        }
+        // Nothing kept aside, nothing told: the damaged file stands as it was.
+        QCOMPARE(TestSupport::readBytes(path), damaged);
+        QVERIFY(!QFileInfo::exists(path + ".bad"));
+        QVERIFY(StateFileNotices::takeAll().isEmpty());
+        // Once it can be written, the set-aside is made as ever.
+        QCOMPARE(StateRecords::read(kind), wholeOfGarbled(kind));
+        QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
+        QVERIFY(!QFileInfo::exists(path + ".bad.1"));
+        QCOMPARE(StateFileNotices::takeAll().size(), 1);
+    }
+
     void signatureVouchesOnlyForOldFiles()
     {
         QVERIFY(writeSettled(prefs(), "<ROOTITEM/>"));
@@ -1031,5 +1160,38 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StateFilesTest)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4
+        && (std::strcmp(argv[1], "--set-aside") == 0 || std::strcmp(argv[1], "--damage-while-running") == 0)) {
+        // A copy of the program that reads a damaged state file (or, as it
+        // runs, finds the history damaged when it saves), killed at a step
+        // of its set-aside.
+        const QByteArray stop = argv[3];
+        const StateFileAside::Step step = stop == "kept"      ? StateFileAside::Step::Kept
+                                          : stop == "written" ? StateFileAside::Step::Written
+                                                              : StateFileAside::Step::Replaced;
+        if (stop != "appears")
+            StateFileAside::setStepHook([step](StateFileAside::Step reached, const QString &) {
+                if (reached == step)
+                    ::raise(SIGKILL);
+            });
+        if (std::strcmp(argv[1], "--set-aside") == 0) {
+            StateRecords::read(Kind(std::atoi(argv[2])));
+            return QVideoSettingXml::waitForHistory() ? 0 : 1;
+        }
+        QVideoSettingXml::analysisConvertedInfo();
+        QObject follower;
+        QVideoSettingXml::followHistory(&follower, [](const QStringList &) {});
+        QVideoSettingXml::waitForHistory();
+        TestSupport::writeBytes(QVideoSettingXml::historyFilePath(), garbled(Kind::History));
+        convertedInfo added;
+        added.convertedPath = QStringLiteral("/music/new.mp3");
+        QVideoSettingXml::SaveConvertedInfo(added);
+        return QVideoSettingXml::waitForHistory() ? 0 : 1;
+    }
+    StateFilesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_statefiles.moc"

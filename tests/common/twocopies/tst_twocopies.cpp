@@ -5,6 +5,9 @@
 // runs itself twice as the two copies; a change held back by the lock shows
 // what a save does with each kind of change the other copy made meanwhile,
 // and a copy that follows the history is told what the other one changed.
+// A history damaged or removed by something else loses nothing a copy
+// holds, and two copies starting on a damaged history set it aside once,
+// the later one taking what the first wrote.
 #include "common/historydocument.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -137,6 +141,7 @@ private slots:
     void aHeldBackSaveTakesInTheOtherCopysChange();
     void aFollowedHistoryIsToldTheOtherCopysChanges_data();
     void aFollowedHistoryIsToldTheOtherCopysChanges();
+    void aCopyThatReadTheDamageTakesTheOtherCopysSetAside();
 };
 
 void TestTwoCopies::init()
@@ -144,6 +149,7 @@ void TestTwoCopies::init()
     QVERIFY(QVideoSettingXml::waitForHistory());
     QDir(QIAnyUtil::getAppDataPath()).removeRecursively();
     QVERIFY(QDir().mkpath(QIAnyUtil::getAppDataPath()));
+    StateFileNotices::takeAll();
 }
 
 void TestTwoCopies::bothCopiesChangesStay_data()
@@ -212,18 +218,27 @@ void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange_data()
     QTest::addColumn<QByteArray>("other");     // what the other copy leaves
     QTest::addColumn<QStringList>("expected"); // "path=title" in file order
     QTest::addColumn<bool>("setAside");
+    QTest::addColumn<QString>("told"); // what the user is told of: "", "damaged", "removed"
 
     const QStringList base{"/a.mp3=Take", "/b.mp3=Take"};
     QTest::newRow("entry added") << historyOf(base + QStringList{"/other.mp3=Theirs"})
-                                 << (base + QStringList{"/other.mp3=Theirs", "/mine.mp3=Mine"}) << false;
+                                 << (base + QStringList{"/other.mp3=Theirs", "/mine.mp3=Mine"}) << false << "";
     QTest::newRow("entry removed") << historyOf({"/b.mp3=Take"})
-                                   << QStringList{"/b.mp3=Take", "/mine.mp3=Mine"} << false;
+                                   << QStringList{"/b.mp3=Take", "/mine.mp3=Mine"} << false << "";
     QTest::newRow("title changed, same size")
         << historyOf({"/a.mp3=Tone", "/b.mp3=Take"})
-        << QStringList{"/a.mp3=Tone", "/b.mp3=Take", "/mine.mp3=Mine"} << false;
-    QTest::newRow("file removed") << QByteArray() << QStringList{"/mine.mp3=Mine"} << false;
+        << QStringList{"/a.mp3=Tone", "/b.mp3=Take", "/mine.mp3=Mine"} << false << "";
+    // Something else removed or damaged it: what this copy holds stays.
+    QTest::newRow("file removed") << QByteArray()
+                                  << QStringList{"/a.mp3=Take", "/b.mp3=Take", "/mine.mp3=Mine"} << false
+                                  << "removed";
     QTest::newRow("file damaged") << historyOf({"/a.mp3=Take", "/b.mp3=Take"}).left(120)
-                                  << QStringList{"/a.mp3=Take", "/mine.mp3=Mine"} << true;
+                                  << QStringList{"/a.mp3=Take", "/b.mp3=Take", "/mine.mp3=Mine"} << true
+                                  << "damaged";
+    QTest::newRow("file damaged, holding another copy's record")
+        << historyOf({"/a.mp3=Take", "/other.mp3=Theirs", "/b.mp3=Take"}).left(240)
+        << QStringList{"/a.mp3=Take", "/other.mp3=Theirs", "/b.mp3=Take", "/mine.mp3=Mine"} << true
+        << "damaged";
 }
 
 void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange()
@@ -231,6 +246,7 @@ void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange()
     QFETCH(QByteArray, other);
     QFETCH(QStringList, expected);
     QFETCH(bool, setAside);
+    QFETCH(QString, told);
     const QString file = QVideoSettingXml::historyFilePath();
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/a.mp3"))));
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/b.mp3"))));
@@ -252,6 +268,14 @@ void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange()
     QVERIFY(QVideoSettingXml::waitForHistory());
     QCOMPARE(historyOnDisk(), expected);
     QCOMPARE(QFileInfo::exists(file + QStringLiteral(".bad")), setAside);
+    if (setAside)
+        QCOMPARE(TestSupport::readBytes(file + QStringLiteral(".bad")), other);
+    const QList<StateFileNotices::Notice> notices = StateFileNotices::takeAll();
+    QCOMPARE(notices.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QCOMPARE(notices.first().removed, told == QLatin1String("removed"));
+        QCOMPARE(notices.first().entriesKept, expected.size());
+    }
     // The history this copy hands out is the merged one.
     QStringList inMemory;
     for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
@@ -264,19 +288,25 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges_data()
     QTest::addColumn<QString>("change");     // what the other copy does (see changeAsTheOtherCopy)
     QTest::addColumn<bool>("mineMeanwhile"); // this copy saves a record before it hears of it
     QTest::addColumn<QStringList>("told");
+    QTest::addColumn<bool>("lost");            // told that the file was lost and written back
     QTest::addColumn<QStringList>("expected"); // "path=title" in file order
     const QStringList base{"/a.mp3=Take", "/b.mp3=Take"};
-    QTest::newRow("record added") << "add" << false << QStringList{"/other.mp3"}
+    QTest::newRow("record added") << "add" << false << QStringList{"/other.mp3"} << false
                                   << (base + QStringList{"/other.mp3=Theirs"});
     QTest::newRow("record added, one of mine meanwhile")
-        << "add" << true << QStringList{"/other.mp3"}
+        << "add" << true << QStringList{"/other.mp3"} << false
         << (base + QStringList{"/other.mp3=Theirs", "/mine.mp3=Mine"});
-    QTest::newRow("record changed") << "change" << false << QStringList{"/a.mp3"}
+    QTest::newRow("record changed") << "change" << false << QStringList{"/a.mp3"} << false
                                     << QStringList{"/a.mp3=Theirs", "/b.mp3=Take"};
-    QTest::newRow("record removed") << "remove" << false << QStringList{"/b.mp3"} << QStringList{"/a.mp3=Take"};
+    QTest::newRow("record removed") << "remove" << false << QStringList{"/b.mp3"} << false
+                                    << QStringList{"/a.mp3=Take"};
     QTest::newRow("record removed, one of mine meanwhile")
-        << "remove" << true << QStringList{"/b.mp3"} << QStringList{"/a.mp3=Take", "/mine.mp3=Mine"};
-    QTest::newRow("file removed") << "delete" << false << QStringList{"/a.mp3", "/b.mp3"} << QStringList{};
+        << "remove" << true << QStringList{"/b.mp3"} << false << QStringList{"/a.mp3=Take", "/mine.mp3=Mine"};
+    // Not by a copy of the program: every record held is written back.
+    QTest::newRow("file removed") << "delete" << false << QStringList{} << true << base;
+    QTest::newRow("file damaged") << "damage" << false << QStringList{} << true << base;
+    QTest::newRow("file damaged, one of mine meanwhile")
+        << "damage" << true << QStringList{} << true << (base + QStringList{"/mine.mp3=Mine"});
 }
 
 void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
@@ -284,18 +314,23 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
     QFETCH(QString, change);
     QFETCH(bool, mineMeanwhile);
     QFETCH(QStringList, told);
+    QFETCH(bool, lost);
     QFETCH(QStringList, expected);
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/a.mp3"))));
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/b.mp3"))));
     QVERIFY(QVideoSettingXml::waitForHistory());
     QStringList heard;
     int tellings = 0;
+    int losses = 0;
     {
         QObject follower;
-        QVideoSettingXml::followHistory(&follower, [&](const QStringList &paths) {
-            heard << paths;
-            ++tellings;
-        });
+        QVideoSettingXml::followHistory(
+            &follower,
+            [&](const QStringList &paths) {
+                heard << paths;
+                ++tellings;
+            },
+            [&losses] { ++losses; });
         // Its first look finds nothing new.
         QVERIFY(QVideoSettingXml::waitForHistory());
         QCoreApplication::processEvents();
@@ -313,19 +348,23 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
         if (mineMeanwhile)
             QVERIFY(QVideoSettingXml::SaveConvertedInfo(
                 record(QStringLiteral("/mine.mp3"), QStringLiteral("Mine"))));
-        QTRY_VERIFY_WITH_TIMEOUT(tellings > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(tellings + losses > 0, 10000);
         QVERIFY(QVideoSettingXml::waitForHistory());
         QCoreApplication::processEvents();
         // Told once, of the other copy's records alone.
-        QCOMPARE(tellings, 1);
+        QCOMPARE(tellings, told.isEmpty() ? 0 : 1);
         heard.sort();
         QCOMPARE(heard, told);
+        QCOMPARE(losses, lost ? 1 : 0);
         QStringList inMemory;
         for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
             inMemory << info.convertedPath + QLatin1Char('=') + info.title;
         QCOMPARE(inMemory, expected);
-        if (mineMeanwhile)
-            QCOMPARE(historyOnDisk(), expected);
+        QCOMPARE(historyOnDisk(), expected);
+        const QList<StateFileNotices::Notice> notices = StateFileNotices::takeAll();
+        QCOMPARE(notices.size(), lost ? 1 : 0);
+        if (lost)
+            QCOMPARE(notices.first().removed, change == QLatin1String("delete"));
     }
     // No one follows once the follower is gone.
     QProcess again;
@@ -333,7 +372,58 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
     QVERIFY(again.waitForFinished(60000));
     QVERIFY(QVideoSettingXml::waitForHistory());
     QCoreApplication::processEvents();
-    QCOMPARE(tellings, 1);
+    QCOMPARE(tellings, told.isEmpty() ? 0 : 1);
+}
+
+void TestTwoCopies::aCopyThatReadTheDamageTakesTheOtherCopysSetAside()
+{
+    // Two copies start on one damaged history. The later one has read the
+    // damaged bytes when the first sets them aside, writes what it could
+    // read of them and adds its records; then the later one goes on.
+    const QString file = QVideoSettingXml::historyFilePath();
+    QStringList whole;
+    for (int n = 0; n < 12; ++n)
+        whole << QStringLiteral("/music/r%1.mp3=Take").arg(n);
+    QByteArray damaged = historyOf(whole);
+    damaged[damaged.indexOf("<Path_item Converted_path_=\"/music/r5.mp3\"")] = '&';
+    QVERIFY(TestSupport::writeBytes(file, damaged));
+    // Its time says it was just written: every copy reads it whole.
+    const struct timespec times[2] = {{0, UTIME_NOW}, {::time(nullptr) + 60, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    const int count = 20;
+    QProcess late;
+    late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    late.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--late-copy"), QStringLiteral("late"), QString::number(count)});
+    QVERIFY(late.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&late] { return late.canReadLine() || late.waitForReadyRead(10); }, 60000));
+    QCOMPARE(late.readLine(), QByteArray("reading\n"));
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy"), QStringLiteral("history"),
+                                                          QStringLiteral("first"), QString::number(count)});
+    QVERIFY(first.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&first] { return first.canReadLine() || first.waitForReadyRead(10); }, 60000));
+    first.write("go\n");
+    QVERIFY(first.waitForFinished(120000));
+    QCOMPARE(first.exitCode(), 0);
+    late.write("go\n");
+    QVERIFY(late.waitForFinished(120000));
+    QCOMPARE(late.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(late.exitCode(), 0);
+    // Both reported success: both copies' records are there, with every
+    // whole record of the damaged file, set aside once.
+    QStringList expected = whole;
+    expected.removeAt(5);
+    for (int n = 0; n < count; ++n)
+        expected << itemOf(QStringLiteral("history"), QStringLiteral("first"), n)
+                 << itemOf(QStringLiteral("history"), QStringLiteral("late"), n);
+    QStringList found = historyOnDisk();
+    expected.sort();
+    found.sort();
+    QCOMPARE(found, expected);
+    QCOMPARE(TestSupport::readBytes(file + QStringLiteral(".bad")), damaged);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bad.1")));
 }
 
 int main(int argc, char *argv[])
@@ -351,6 +441,12 @@ int main(int argc, char *argv[])
                 record(QStringLiteral("/a.mp3"), QStringLiteral("Theirs")));
         else if (change == QLatin1String("remove"))
             ok = QVideoSettingXml::removeConvertedInfo(QStringLiteral("/b.mp3"));
+        else if (change == QLatin1String("damage"))
+            // Something else replaces it, cut in the second record.
+            ok = replaceAsAnotherCopy(
+                QVideoSettingXml::historyFilePath(),
+                TestSupport::readBytes(QVideoSettingXml::historyFilePath())
+                    .left(TestSupport::readBytes(QVideoSettingXml::historyFilePath()).indexOf("/b.mp3")));
         else
             ok = QFile::remove(QVideoSettingXml::historyFilePath());
         return ok && QVideoSettingXml::waitForHistory() ? 0 : 1;
@@ -364,6 +460,28 @@ int main(int argc, char *argv[])
             return 2;
         return changeAsACopy(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                              std::atoi(argv[4]))
+                   ? 0
+                   : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--late-copy") == 0) {
+        // Reads the history as at start, stopping once it holds the file's
+        // bytes until told to go on; then changes it as a copy.
+        bool stopped = false;
+        QVideoSettingXml::HistoryStartChanges changes;
+        QVideoSettingXml::readHistoryAtStart([](convertedInfo &) { return true; }, changes,
+                                             [](convertedInfo &) {},
+                                             [&stopped](QVideoSettingXml::HistoryStep) {
+                                                 if (stopped)
+                                                     return true;
+                                                 stopped = true;
+                                                 std::puts("reading");
+                                                 std::fflush(stdout);
+                                                 std::string line;
+                                                 return std::getline(std::cin, line) && line == "go";
+                                             });
+        return stopped
+                       && changeAsACopy(QStringLiteral("history"), QString::fromLocal8Bit(argv[2]),
+                                        std::atoi(argv[3]))
                    ? 0
                    : 1;
     }

@@ -4,11 +4,13 @@
 // empty or blank history among them), the playlists that can be read stay,
 // one message tells the user, and a history full of missing recordings is
 // cleaned in one pass and one save. A history another copy changes while
-// the library runs is followed by its rows.
+// the library runs is followed by its rows; one something else damages or
+// removes while it runs loses none of them and is handled as at start.
 
 #include "libraryfixture.h"
 
 #include "common/historydocument.h"
+#include "common/qrecordingmarker.h"
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
 #include "common/statefilelock.h"
@@ -44,6 +46,8 @@ private slots:
     void missingRecordingsAreDroppedInOnePass();
     void rowsFollowWhatAnotherCopyChanges_data();
     void rowsFollowWhatAnotherCopyChanges();
+    void aHistoryLostWhileRunningIsHandledAsAtStart_data();
+    void aHistoryLostWhileRunningIsHandledAsAtStart();
 
 private:
     QTemporaryDir m_dir;
@@ -263,6 +267,88 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
     QCOMPARE(onDisk.count(), expected.size());
     QCOMPARE(onDisk.entries().at(onDisk.findEntry(a, false)).element().children.first().attribute("Genre_"),
              QString("Mine"));
+}
+
+void TestDamagedHistory::aHistoryLostWhileRunningIsHandledAsAtStart_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::newRow("damaged") << "damaged";
+    QTest::newRow("removed") << "removed";
+}
+
+void TestDamagedHistory::aHistoryLostWhileRunningIsHandledAsAtStart()
+{
+    // Something else (a sync tool, an editor) damages or removes the
+    // history while the library runs: no row is lost, the recordings whose
+    // records went with the file are found again in the output folder, and
+    // the user is told once, as at start.
+    QFETCH(QString, loss);
+    const QString a = tone(m_out, "a", "mp3", 1.0);
+    const QString b = tone(m_out, "b", "mp3", 1.0);
+    const QString c = tone(m_out, "c", "mp3", 1.0);
+    const QString d = tone(m_out, "d", "mp3", 1.0);
+    QVERIFY(!a.isEmpty() && !b.isEmpty() && !c.isEmpty() && !d.isEmpty());
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00", false, {"Road"})));
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(b, "02-01-2024 10:00", false, {"Night"})));
+    QVERIFY(QVideoSettingXml::waitForHistory());
+    const QString historyPath = QVideoSettingXml::historyFilePath();
+    QFile::remove(historyPath + ".bad"); // kept by an earlier case
+    Library lib;
+    QCOMPARE(lib.shownNames(), QStringList({"b", "a"}));
+    QCoreApplication::processEvents();
+    QVERIFY(m_told.isEmpty());
+    // d is being recorded: no recording found again.
+    QVERIFY(QRecordingMarker::write(record(d), "mp3"));
+    QByteArray damaged;
+    if (loss == "damaged") {
+        // Another copy's record of c is in the file when it is damaged in b's
+        // record: b's and c's records are lost with it.
+        HistoryDocument doc;
+        QVERIFY(doc.parse(readBytes(historyPath)));
+        HistoryDocument::Element entry;
+        entry.name = "Path_item";
+        entry.setAttribute("Converted_path_", c);
+        entry.children << HistoryDocument::Element();
+        entry.children.first().name = "CONVERTED_INFO_";
+        doc.append(HistoryDocument::Entry(entry));
+        const QByteArray whole = doc.serialize();
+        damaged = whole.left(whole.indexOf("b.mp3"));
+        QSaveFile file(historyPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(damaged) == damaged.size());
+        QVERIFY(file.commit());
+    } else {
+        QVERIFY(QFile::remove(historyPath));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_told.size(), 1, 10000);
+    const QString text = m_told.first();
+    if (loss == "damaged")
+        QVERIFY2(text.contains("The recordings history was damaged") && text.contains(historyPath + ".bad"),
+                 qPrintable(text));
+    else
+        QVERIFY2(text.contains("removed while the program ran"), qPrintable(text));
+    // The two records held and the one found again.
+    QVERIFY2(text.contains("3 recordings were recovered (2 "), qPrintable(text));
+    QVERIFY2(text.contains(", 1 found again"), qPrintable(text));
+    const auto sortedNames = [&lib] {
+        QStringList names = lib.shownNames();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(sortedNames(), QStringList({"a", "b", "c"}));
+    QVERIFY(QVideoSettingXml::waitForHistory());
+    QStringList paths = historyPaths();
+    paths.sort();
+    QCOMPARE(paths, QStringList({a, b, c}));
+    // Kept whole, not found again: their playlists stay.
+    QCOMPARE(historyLists(a), QStringList{"Road"});
+    QCOMPARE(historyLists(b), QStringList{"Night"});
+    if (loss == "damaged")
+        QCOMPARE(readBytes(historyPath + ".bad"), damaged);
+    // Written back, the file is no loss of its own: nothing more is told.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_told.size(), 1);
+    QVERIFY(QRecordingMarker::remove(d));
 }
 
 QTEST_MAIN(TestDamagedHistory)
