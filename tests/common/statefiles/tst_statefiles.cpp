@@ -138,6 +138,11 @@ enum class Damage {
     InstructionCloserDamaged,
     CdataCloserDamaged,
     NulInComment,
+    CommentLeftOpen,        // "<!--" put in before the record, never closed
+    InstructionLeftOpen,    // "<?" put in before the record
+    CdataLeftOpenInRecord,  // "<![CDATA[" put in the record's value
+    CommentOpenedInComment, // "<!--" put in the first comment, after what it holds
+    CdataOpenedInCdata,     // "<![CDATA[" put in the CDATA section, after what it holds
 };
 
 QByteArray damaged(const StateRecords::Original &o, Kind kind, Damage damage)
@@ -225,6 +230,21 @@ QByteArray damaged(const StateRecords::Original &o, Kind kind, Damage damage)
         break;
     case Damage::NulInComment:
         b[b.indexOf("<!--") + 5] = '\0';
+        break;
+    case Damage::CommentLeftOpen:
+        b.insert(start, StateRecords::encoded(o.variant, QStringLiteral("<!--")));
+        break;
+    case Damage::InstructionLeftOpen:
+        b.insert(start, StateRecords::encoded(o.variant, QStringLiteral("<?")));
+        break;
+    case Damage::CdataLeftOpenInRecord:
+        b.insert(b.indexOf(value, start) + 2, "<![CDATA[");
+        break;
+    case Damage::CommentOpenedInComment:
+        b.insert(b.indexOf("-->"), "<!--");
+        break;
+    case Damage::CdataOpenedInCdata:
+        b.insert(b.indexOf("]]>"), "<![CDATA[");
         break;
     }
     return b;
@@ -402,6 +422,18 @@ private slots:
             {Variant::MarkupSwapped, Damage::InstructionCloserDamaged, "an instruction's end damaged", 0, false},
             {Variant::Markup, Damage::CdataCloserDamaged, "a CDATA section's end damaged", 0, false},
             {Variant::MarkupSwapped, Damage::CdataCloserDamaged, "a CDATA section's end damaged", 0, false},
+            {Variant::Plain, Damage::CommentLeftOpen, "a comment's start put in between records", 0, false},
+            {Variant::Plain, Damage::InstructionLeftOpen, "an instruction's start put in between records", 0,
+             false},
+            {Variant::Plain, Damage::CdataLeftOpenInRecord, "a CDATA section's start put in a record", 1, false},
+            {Variant::Utf16, Damage::CommentLeftOpen, "a comment's start put in between records", 0, false},
+            {Variant::Markup, Damage::CommentLeftOpen, "a comment's start put in before markup", 0, false},
+            {Variant::MarkupSwapped, Damage::InstructionLeftOpen,
+             "an instruction's start put in before markup", 0, false},
+            {Variant::MarkupSwapped, Damage::CdataLeftOpenInRecord, "a CDATA section's start put in a record",
+             1, false},
+            {Variant::Markup, Damage::CommentOpenedInComment, "a comment's start put in a comment", 0, false},
+            {Variant::Markup, Damage::CdataOpenedInCdata, "a CDATA section's start put in CDATA", 0, false},
         };
         for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences}) {
             for (const Row &d : damages) {
