@@ -349,6 +349,14 @@ QString StateFile::storable(const QString &text, int *dropped)
     return count ? cleaned : text;
 }
 
+QString StateFile::cut(const QString &text, int chars)
+{
+    if (text.size() <= chars)
+        return text;
+    const int kept = chars > 0 && text.at(chars - 1).isHighSurrogate() ? chars - 1 : chars;
+    return text.left(qMax(0, kept));
+}
+
 QString StateFile::fromUtf8(const char *data, int size)
 {
     static const char kMark[] = "\xEF\xBB\xBF";

@@ -883,6 +883,45 @@ private slots:
         QVERIFY(QFileInfo(prefs()).size() < 4096);
     }
 
+    void whatAReaderWouldRefuseIsNeverWritten_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a setting of 70,000 characters") << "setting";
+        QTest::newRow("a playlist's name of 70,000 characters") << "playlist";
+        QTest::newRow("settings larger than the file's bound") << "file";
+    }
+
+    void whatAReaderWouldRefuseIsNeverWritten()
+    {
+        QFETCH(QString, what);
+        QVERIFY(QVideoSettingXml::SetItemValue("CLOSE_ITEM", "bIsCloseDlg", "N"));
+        QVERIFY(QVideoSettingXml::AppendPlayList("Road"));
+        const QByteArray prefsBefore = readSettled(prefs());
+        const QByteArray listsBefore = readSettled(lists());
+        if (what == "setting") {
+            QVERIFY(!QVideoSettingXml::SetItemValue("FormatSet", "Audio_Id", QString(70000, '5')));
+        } else if (what == "playlist") {
+            QVERIFY(!QVideoSettingXml::AppendPlayList(QString(70000, 'n')));
+        } else {
+            // Each value within its bound, the whole past the file's.
+            QDomDocument doc;
+            QVERIFY(QVideoSettingXml::isValidFile(prefs(), doc));
+            const QString value(60000, 'v');
+            for (qint64 bytes = 0; bytes <= StateFile::kMaxBytes; bytes += value.size()) {
+                QDomElement group = doc.createElement(QStringLiteral("GROUP_%1").arg(bytes));
+                group.setAttribute("v", value);
+                doc.documentElement().appendChild(group);
+            }
+            QVERIFY(!QVideoSettingXml::SaveXml(prefs(), doc));
+        }
+        QCOMPARE(readSettled(prefs()), prefsBefore);
+        QCOMPARE(readSettled(lists()), listsBefore);
+        // Read as the next start reads them: nothing is set aside.
+        QCOMPARE(QVideoSettingXml::GetItemValue("CLOSE_ITEM", "bIsCloseDlg", "Y"), QString("N"));
+        QCOMPARE(QVideoSettingXml::GetAllPlayLists(), QStringList{"Road"});
+        QVERIFY(StateFileNotices::takeAll().isEmpty());
+    }
+
     void oversizedFilesAreSetAside()
     {
         QByteArray big = "<ROOTITEM><CLOSE_ITEM bIsCloseDlg=\"N\" pad=\"";
