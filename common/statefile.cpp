@@ -399,8 +399,11 @@ QByteArray declaredEncoding(const QByteArray &bytes, bool *declared, bool *reada
                     : gt >= 0 && gt < 512                                   ? gt + 1
                                                                             : 512;
     const QByteArray declaration = bytes.left(end);
+    // NULs where the text begins: whatever stood there (a declaration, it
+    // may be) was wiped.
     *declared = declaration.startsWith("<?") || declaration.endsWith("?>")
-                || declaration.left(7).contains("xml") || declaration.contains("encoding");
+                || declaration.left(7).contains("xml") || declaration.contains("encoding")
+                || declaration.startsWith('\0');
     *readable = false;
     if (!*declared)
         return QByteArray();

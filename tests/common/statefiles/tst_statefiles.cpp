@@ -132,6 +132,7 @@ enum class Damage {
     ByteLostBefore,          // the byte before the record (UTF-16: all after shifts)
     DeclarationDamaged,      // NULs over the declaration's encoding
     DeclarationStartDamaged, // its '<' made '>'
+    DeclarationWiped,        // NULs over the whole declaration (or the first byte)
     MarkByteLost,            // the first byte of the byte order mark
     CommentOpenerDamaged,
     CommentCloserDamaged,
@@ -213,6 +214,12 @@ QByteArray damaged(const StateRecords::Original &o, Kind kind, Damage damage)
     case Damage::DeclarationStartDamaged:
         b[0] = '>';
         break;
+    case Damage::DeclarationWiped: {
+        // To the end of the declaration; without one, its first byte.
+        const int wiped = qMax(1, b.indexOf("?>") + 2);
+        b.replace(0, wiped, QByteArray(wiped, '\0'));
+        break;
+    }
     case Damage::MarkByteLost:
         b.remove(0, 1);
         break;
@@ -413,6 +420,8 @@ private slots:
             {Variant::Latin1, Damage::RecordStartLost, "a record's < damaged", 1, false},
             {Variant::Latin1, Damage::DeclarationDamaged, "its declaration's encoding lost", 0, false},
             {Variant::Latin1, Damage::DeclarationStartDamaged, "its declaration's < made >", 0, false},
+            {Variant::Latin1, Damage::DeclarationWiped, "NULs over its declaration", 0, false},
+            {Variant::Plain, Damage::DeclarationWiped, "NULs over its start", 0, false},
             {Variant::Markup, Damage::RecordStartLost, "a record's < damaged", 1, false},
             {Variant::MarkupSwapped, Damage::RecordStartLost, "a record's < damaged", 1, false},
             {Variant::Markup, Damage::CommentOpenerDamaged, "a comment's start damaged", 0, false},
