@@ -1150,6 +1150,11 @@ bool samePath(const HistoryDocument::Text &stored, const QByteArray &wanted, boo
     return true;
 }
 
+bool samePath(const HistoryDocument::Text &a, const HistoryDocument::Text &b)
+{
+    return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, size_t(a.size)) == 0);
+}
+
 } // namespace
 
 void HistoryDocument::indexEntry(int index)
@@ -1158,12 +1163,18 @@ void HistoryDocument::indexEntry(int index)
     if (!indexed() || !pathOf(m_entries.at(index), path))
         return;
     const quint64 hash = pathHash(path.data, path.size);
+    const quint32 tag = tagOf(hash);
     const quint32 mask = quint32(m_slots.size() - 1);
     quint32 *table = m_slots.data();
     quint32 at = quint32(hash) & mask;
-    while (table[at] != 0)
+    while (table[at] != 0) {
+        Text other;
+        if (!m_twice && (table[at] & ~kIndexMask) == tag
+            && pathOf(m_entries.at(int(table[at] & kIndexMask) - 1), other) && samePath(other, path))
+            m_twice = true;
         at = (at + 1) & mask;
-    table[at] = tagOf(hash) | quint32(index + 1);
+    }
+    table[at] = tag | quint32(index + 1);
     ++m_used;
 }
 
@@ -1198,6 +1209,7 @@ void HistoryDocument::rebuildIndex()
 {
     m_slots.clear();
     m_used = 0;
+    m_twice = false;
     // A history that large cannot come from a file the store reads; it is
     // walked instead.
     if (m_entries.size() >= int(kIndexMask))
@@ -1350,7 +1362,7 @@ QStringList HistoryDocument::changedPaths(const HistoryDocument &before, const H
             const QString text = path.toString();
             const int there = in.findEntry(text, false);
             if (there < 0 || (compare && !(in.m_entries.at(there) == entry)))
-                changed.insert(normalisedPath(text));
+                changed.insert(text);
         }
     };
     gather(after, before, true);

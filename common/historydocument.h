@@ -196,9 +196,12 @@ public:
     QVector<int> findEntries(const QString &path, bool normaliseSeparators) const;
     // Of the paths, those an entry has (as stored, exactly).
     QSet<QString> pathsListed(const QSet<QString> &paths) const;
-    // The paths (backslashes read as slashes) whose entries one document
-    // has and the other has not, or has with other contents: what changed
-    // from before to after.
+    // False when no two entries have the same path (exactly); true when
+    // some may (told by the index as it was made: a removal since is not).
+    bool mayListAPathTwice() const { return m_twice; }
+    // The paths (as stored) whose entries one document has and the other
+    // has not, or has with other contents: what changed from before to
+    // after.
     static QStringList changedPaths(const HistoryDocument &before, const HistoryDocument &after);
 
 private:
@@ -239,6 +242,7 @@ private:
     QVector<quint32> m_slots;
     int m_used = 0; // slots in use
     int m_gaps = 0; // empty entries
+    bool m_twice = false; // an entry was indexed under a path indexed before
 };
 
 // Moved in memory when a vector of them grows.

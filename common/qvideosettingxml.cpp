@@ -112,6 +112,30 @@ int makeHoldable(QDomNode node, bool change, QStringList *what)
     return found;
 }
 
+// What below node a reader would refuse to take back: a value or a text
+// longer than StateFile::kMaxValueChars; empty when there is none.
+QString overLongValueIn(const QDomNode &node)
+{
+    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) {
+            const QDomNamedNodeMap attributes = n.attributes();
+            for (int i = 0; i < attributes.size(); ++i) {
+                const QDomAttr a = attributes.item(i).toAttr();
+                if (a.value().size() > StateFile::kMaxValueChars)
+                    return QStringLiteral("the value of \"%1\" of \"%2\" is %3 characters long")
+                        .arg(a.name(), n.nodeName())
+                        .arg(a.value().size());
+            }
+            const QString below = overLongValueIn(n);
+            if (!below.isEmpty())
+                return below;
+        } else if (n.isCharacterData() && n.toCharacterData().length() > StateFile::kMaxValueChars) {
+            return QStringLiteral("a text is %1 characters long").arg(n.toCharacterData().length());
+        }
+    }
+    return QString();
+}
+
 // Parses through the stream reader, as StateFile::check reads the file: by
 // its byte order mark or declaration, and character references beyond
 // U+FFFF as what they name (the DOM's own parser keeps only their lower
@@ -394,7 +418,11 @@ bool QVideoSettingXml::writeFileAtomically(const QString &path, const FileProduc
         return true;
     });
     if (!written) {
-        fail(writeFailed ? QStringLiteral("cannot be written") : QStringLiteral("was not completed"));
+        // The producer may have said why it gave up.
+        if (!writeFailed && reason && !reason->isEmpty())
+            qCWarning(lcCommon).noquote() << path << *reason;
+        else
+            fail(writeFailed ? QStringLiteral("cannot be written") : QStringLiteral("was not completed"));
         file.cancelWriting();
         return false;
     }
@@ -414,18 +442,39 @@ bool QVideoSettingXml::saveDocument(const QString &path, const QDomDocument &doc
                                     const std::function<void(int fd)> &beforeCommit)
 {
     forgetDocument(path);
+    // What a reader would refuse is never written: the file stays as it was.
+    const QString tooLong = overLongValueIn(doc);
+    if (!tooLong.isEmpty()) {
+        qCWarning(lcCommon).noquote()
+            << QStringLiteral("%1 is not saved: %2, more than the %3 a reader takes back")
+                   .arg(path, tooLong)
+                   .arg(StateFile::kMaxValueChars);
+        return false;
+    }
     // The DOM writes names and characters as it is given them, even those
     // no reader takes back: they are left out, and said so.
+    QByteArray bytes;
     if (makeHoldable(doc, false, nullptr) > 0) {
         QDomDocument holdable = doc.cloneNode(true).toDocument();
         QStringList dropped;
         makeHoldable(holdable, true, &dropped);
         qCWarning(lcCommon).noquote()
             << path << "cannot hold, and is saved without:" << dropped.join(QStringLiteral("; "));
-        return writeFileAtomically(path, serialized(holdable), beforeCommit);
+        bytes = serialized(holdable);
+    } else {
+        // toByteArray writes UTF-8 and adds no declaration of its own.
+        bytes = serialized(doc);
     }
-    // toByteArray writes UTF-8 and adds no declaration of its own.
-    return writeFileAtomically(path, serialized(doc), beforeCommit);
+    if (bytes.size() > maxBytesOf(path)) {
+        qCWarning(lcCommon).noquote()
+            << QStringLiteral(
+                   "%1 is not saved: it would be %2 bytes, more than the %3 the program reads back")
+                   .arg(path)
+                   .arg(bytes.size())
+                   .arg(maxBytesOf(path));
+        return false;
+    }
+    return writeFileAtomically(path, bytes, beforeCommit);
 }
 
 bool QVideoSettingXml::loadOrCreate(const QString &path, QDomDocument &doc)

@@ -110,42 +110,57 @@ public:
     // call reads the file again on the caller's thread. A change another
     // copy of the program writes is read on the history writer's thread and
     // taken into the history there; then changed is called on context's
-    // thread with the paths (backslashes read as "/") whose records came,
-    // changed or went. A file something else damaged or removed loses
-    // nothing the history in memory holds: it is written back with those
-    // records beside what could be read of it (the damaged file kept as
-    // "<file>.bad[.N]"), noted in StateFileNotices, and lost is called on
-    // context's thread. Call from context's thread.
+    // thread with the paths (as the records give them, see below) whose
+    // records came, changed or went. A file something else damaged or
+    // removed loses nothing the history in memory holds: it is written back
+    // with those records beside what could be read of it (the damaged file
+    // kept as "<file>.bad[.N]"), noted in StateFileNotices, and lost is
+    // called on context's thread. Call from context's thread.
+    //
+    // A record's path is the file's as the file system names it: a path
+    // stored with backslashes for separators (by a copy of the program
+    // elsewhere) reads with slashes only when that file is there and the
+    // one written is not. Every call about a path reaches each entry that
+    // holds its record, should the file list it more than once. A value
+    // longer than a reader takes back (StateFile::kMaxValueChars) is never
+    // written: a record's is cut to it (and logged), a path that long is
+    // refused, and so is a write that would make the file larger than its
+    // bound, with its reason, leaving the file as it was.
     static void followHistory(QObject *context, std::function<void(const QStringList &paths)> changed,
                               std::function<void()> lost = {});
-    // Adds or updates the entry of info.convertedPath (exact match) with its
-    // playlist names in list order.
+    // Adds the entry of info.convertedPath, or updates each one that holds
+    // its record, with its playlist names in list order.
     static bool SaveConvertedInfo(const convertedInfo &info);
     // The same for many records, in one change.
     static bool saveConvertedInfos(const QList<convertedInfo> &records);
-    // The entry of the path, backslashes read as "/"; nothing when there is
-    // none. Found by the history's index, whatever its size.
+    // The record of the path; nothing when there is none. Of a file listed
+    // more than once, the newest record (by its create time, else the later
+    // in the file) in every playlist of the others. Found by the history's
+    // index, whatever its size.
     static std::optional<convertedInfo> GetConvertedInfo(const QString &path);
     // The same for many paths at once (one look for the history, not one
     // per path), in their order.
     static QVector<std::optional<convertedInfo>> GetConvertedInfos(const QStringList &paths);
     static bool removeConvertedInfo(const QString &path);
-    // Removes the entry of each path in one change; false when none had one.
+    // Removes the entries of each path in one change; false when none had one.
     static bool removeConvertedInfos(const QStringList &paths);
-    // Gives the entry the new path as passed; other fields stay.
+    // Gives the entries the new path as passed; other fields stay.
     static bool changeConvertedInfoPath(const QString &oldPath, const QString &newPath);
-    // Sets one attribute of the entry's info element (exact path match).
+    // Sets one attribute of the entries' info element.
     static bool changeConvertedInfoValue(const QString &path, const QString &key, const QString &value);
     static QString getPreferencePath(const QString &path);
-    // Every entry in file order, playlist names in stored order. Entries saved
-    // as new come back with newFile set once: the file is rewritten with the
-    // mark cleared.
+    // Every record in file order, playlist names in stored order; a path
+    // listed more than once comes once, as GetConvertedInfo gives it, and
+    // the file keeps that one entry. Entries saved as new come back with
+    // newFile set once: the file is rewritten with the mark cleared.
     static QList<convertedInfo> analysisConvertedInfo();
     // The library's start-up pass, one read and at most one save whatever the
     // size of the history: every record is handed to keep() in file order
-    // (it may fill in the format); records it refuses are removed, new marks
-    // are cleared and filled-in formats stored. The kept records come back
-    // in file order with their new marks as they were.
+    // (it may fill in the format; a path listed more than once is one
+    // record, as GetConvertedInfo gives it, and its entries are made one,
+    // with one log line); records it refuses are removed, new marks are
+    // cleared and filled-in formats stored. The kept records come back in
+    // file order with their new marks as they were.
     static QList<convertedInfo> loadHistoryAtStart(const std::function<bool(convertedInfo &)> &keep);
     // What the start-up pass changes, by the entries' stored paths.
     struct HistoryStartChanges
@@ -153,7 +168,11 @@ public:
         QSet<QString> dropped;           // refused by keep()
         QSet<QString> unmarked;          // new marks to clear
         QHash<QString, QString> formats; // formats filled in
-        bool isEmpty() const { return dropped.isEmpty() && unmarked.isEmpty() && formats.isEmpty(); }
+        QSet<QString> merged;            // listed more than once: made one
+        bool isEmpty() const
+        {
+            return dropped.isEmpty() && unmarked.isEmpty() && formats.isEmpty() && merged.isEmpty();
+        }
     };
     // The reading half of loadHistoryAtStart, safe on a worker thread: the
     // kept records and what the pass would change; only a damaged file is
@@ -273,10 +292,11 @@ private:
     static bool saveDocument(const QString &path, const QDomDocument &doc,
                              const std::function<void(int fd)> &beforeCommit = {});
     // The same for bytes made a piece at a time: produce hands each piece
-    // to the writer it is given and returns false to give up (so does the
-    // writer when a write fails); the file is replaced only when all went,
-    // else reason (when given) says why not. beforeCommit, when given, is
-    // handed the descriptor of the written file before it takes the name.
+    // to the writer it is given and returns false to give up (having set
+    // reason, when given, to why), as does the writer when a write fails;
+    // the file is replaced only when all went, else reason (when given)
+    // says why not. beforeCommit, when given, is handed the descriptor of
+    // the written file before it takes the name.
     using FileProducer = std::function<bool(const std::function<bool(const QByteArray &)> &write)>;
     static bool writeFileAtomically(const QString &path, const FileProducer &produce, QString *reason = nullptr,
                                     const std::function<void(int fd)> &beforeCommit = {});

@@ -149,6 +149,42 @@ private:
     Last m_last[HistoryDocument::kNameCount];
 };
 
+// The path of a record as the file system names it. A path another copy of
+// the program stored with backslashes for separators names its file with
+// slashes, when only that file is there; a name that holds a backslash (a
+// folder "AC\DC") is the file's own.
+QString pathOnDisk(const QString &stored)
+{
+    if (!stored.contains(QLatin1Char('\\')))
+        return stored;
+    const QString slashes = HistoryDocument::normalisedPath(stored);
+    return QFileInfo::exists(stored) || !QFileInfo::exists(slashes) ? stored : slashes;
+}
+
+// The entries that hold the record of the file at path: those of the path
+// itself and those whose stored path names it with backslashes (pathOnDisk),
+// in file order. A file listed twice has each of its entries changed or
+// removed, not only its first.
+QVector<int> entriesOf(const HistoryDocument &doc, const QString &path)
+{
+    QVector<int> found = doc.findEntries(path, false);
+    if (path.contains(QLatin1Char('\\')))
+        return found;
+    bool more = false;
+    for (const int index : doc.findEntries(path, true)) {
+        if (found.contains(index))
+            continue;
+        const QString stored = doc.entries().at(index).attribute(nameOf(Name::ConvertedPath));
+        if (pathOnDisk(stored) == path) {
+            found.append(index);
+            more = true;
+        }
+    }
+    if (more)
+        std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The record of one entry of the parsed form, as the stream reader makes it:
 // one walk over the entry's attributes, told apart by their names' numbers.
 convertedInfo recordOf(const HistoryDocument::Entry &entry, SharedTexts *shared = nullptr)
@@ -164,7 +200,7 @@ convertedInfo recordOf(const HistoryDocument::Entry &entry, SharedTexts *shared 
         if (a.element == 0) {
             // The first such attribute is the entry's path.
             if (a.name == Name::ConvertedPath && !pathRead) {
-                info.convertedPath = HistoryDocument::normalisedPath(a.value.toString());
+                info.convertedPath = pathOnDisk(a.value.toString());
                 pathRead = true;
             }
             return true;
@@ -227,45 +263,93 @@ convertedInfo recordOf(const HistoryDocument::Entry &entry, SharedTexts *shared 
     return info;
 }
 
+// Of entries that hold the record of one file (in file order), the one that
+// counts: the newest by its create time, else the later in the file.
+int newestOf(const HistoryDocument &doc, const QVector<int> &indexes)
+{
+    int newest = -1;
+    QDateTime newestTime;
+    for (const int index : indexes) {
+        const HistoryDocument::Entry &entry = doc.entries().at(index);
+        QDateTime time;
+        entry.visitAttributes([&time](const HistoryDocument::Attribute &a) {
+            if (a.element != 1 || a.name != Name::CreateTime)
+                return true;
+            time = QDateTime::fromString(a.value.toString(), QStringLiteral("dd-MM-yyyy hh:mm"));
+            return false;
+        });
+        // A time that cannot be read counts as older than any.
+        if (newest < 0 || !newestTime.isValid() || (time.isValid() && time >= newestTime)) {
+            newest = index;
+            newestTime = time;
+        }
+    }
+    return newest;
+}
+
+// The playlists of the record of these entries: the newest one's, then
+// those of the others, each once.
+QStringList listNamesOf(const HistoryDocument &doc, const QVector<int> &indexes, int newest)
+{
+    QStringList names = recordOf(doc.entries().at(newest)).listNames;
+    for (const int index : indexes) {
+        if (index == newest)
+            continue;
+        for (const QString &name : recordOf(doc.entries().at(index)).listNames)
+            if (!names.contains(name))
+                names << name;
+    }
+    return names;
+}
+
+// The record of a file held by these entries (one or more, in file order):
+// the newest one, in every playlist any of them is in.
+convertedInfo recordOfEntries(const HistoryDocument &doc, const QVector<int> &indexes)
+{
+    if (indexes.size() == 1)
+        return recordOf(doc.entries().at(indexes.first()));
+    const int newest = newestOf(doc, indexes);
+    convertedInfo info = recordOf(doc.entries().at(newest));
+    info.listNames = listNamesOf(doc, indexes, newest);
+    return info;
+}
+
+// The record's texts, each with the name its info element keeps it under,
+// in the order they are written.
+const std::pair<QString convertedInfo::*, Name> kTextFields[] = {
+    {&convertedInfo::imgPath, Name::ImgPath},
+    {&convertedInfo::title, Name::Title},
+    {&convertedInfo::resolution, Name::Resolution},
+    {&convertedInfo::time, Name::Time},
+    {&convertedInfo::size, Name::Size},
+    {&convertedInfo::createTime, Name::CreateTime},
+    {&convertedInfo::format, Name::Format},
+    {&convertedInfo::extend, Name::Extend},
+    {&convertedInfo::artist, Name::Artist},
+    {&convertedInfo::album, Name::Album},
+    {&convertedInfo::genre, Name::Genre},
+    {&convertedInfo::preferencePath, Name::PreferencePath},
+};
+
 // Writes every field of the record into its entry's info element.
 void fillInfoElement(HistoryDocument::Element &i, const convertedInfo &info)
 {
-    i.setAttribute(nameOf(Name::ImgPath), info.imgPath);
-    i.setAttribute(nameOf(Name::Title), info.title);
-    i.setAttribute(nameOf(Name::Resolution), info.resolution);
-    i.setAttribute(nameOf(Name::Time), info.time);
-    i.setAttribute(nameOf(Name::Size), info.size);
-    i.setAttribute(nameOf(Name::CreateTime), info.createTime);
-    i.setAttribute(nameOf(Name::Format), info.format);
-    i.setAttribute(nameOf(Name::Extend), info.extend);
-    i.setAttribute(nameOf(Name::Artist), info.artist);
-    i.setAttribute(nameOf(Name::Album), info.album);
-    i.setAttribute(nameOf(Name::Genre), info.genre);
-    i.setAttribute(nameOf(Name::PreferencePath), info.preferencePath);
+    for (const auto &[field, name] : kTextFields)
+        i.setAttribute(nameOf(name), info.*field);
     i.setAttribute(nameOf(Name::VideoFile), info.videoFile ? QStringLiteral("Y") : QStringLiteral("N"));
     i.setAttribute(nameOf(Name::NewFile), info.newFile ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
-// Adds or updates the entry of info.convertedPath (exact match), its
-// playlist children one per name in order.
-void storeRecord(HistoryDocument &doc, const convertedInfo &info)
+// Fills an entry's info element and its playlist children, one per name
+// in order: existing ones are reused, surplus ones removed.
+void fillEntry(HistoryDocument::Element &entry, const convertedInfo &info)
 {
-    const int index = doc.findEntry(info.convertedPath, false);
-    HistoryDocument::Element entry;
-    if (index < 0) {
-        entry.name = nameOf(Name::PathItem);
-        entry.setAttribute(nameOf(Name::ConvertedPath), info.convertedPath);
-    } else {
-        entry = doc.entries().at(index).element();
-    }
     if (entry.children.isEmpty()) {
         HistoryDocument::Element infoElement;
         infoElement.name = nameOf(Name::ConvertedInfo);
         entry.children.append(infoElement);
     }
     fillInfoElement(entry.children.first(), info);
-    // The playlist children follow the info element, one per name in
-    // order; existing ones are reused, surplus ones removed.
     const int names = info.listNames.size();
     for (int n = 0; n < names; ++n) {
         if (n + 1 < entry.children.size()) {
@@ -278,10 +362,89 @@ void storeRecord(HistoryDocument &doc, const convertedInfo &info)
         }
     }
     entry.children.resize(names + 1);
-    if (index < 0)
+}
+
+// Adds the entry of info.convertedPath, or makes every entry that holds the
+// file's record (entriesOf) hold this one, under the path as given.
+void storeRecord(HistoryDocument &doc, const convertedInfo &info)
+{
+    const QVector<int> indexes = entriesOf(doc, info.convertedPath);
+    if (indexes.isEmpty()) {
+        HistoryDocument::Element entry;
+        entry.name = nameOf(Name::PathItem);
+        entry.setAttribute(nameOf(Name::ConvertedPath), info.convertedPath);
+        fillEntry(entry, info);
         doc.append(HistoryDocument::Entry(entry));
-    else
+        return;
+    }
+    for (const int index : indexes) {
+        HistoryDocument::Element entry = doc.entries().at(index).element();
+        entry.setAttribute(nameOf(Name::ConvertedPath), info.convertedPath);
+        fillEntry(entry, info);
         doc.replace(index, HistoryDocument::Entry(entry));
+    }
+}
+
+// Makes the entries of one file one: the newest, in every playlist of the
+// others; the others go. False when there was one.
+bool mergeEntries(HistoryDocument &doc, const QVector<int> &indexes)
+{
+    if (indexes.size() < 2)
+        return false;
+    const int newest = newestOf(doc, indexes);
+    HistoryDocument::Element entry = doc.entries().at(newest).element();
+    convertedInfo info = recordOf(doc.entries().at(newest));
+    info.listNames = listNamesOf(doc, indexes, newest);
+    fillEntry(entry, info);
+    doc.replace(newest, HistoryDocument::Entry(entry));
+    QVector<int> others = indexes;
+    others.removeOne(newest);
+    doc.remove(others);
+    return true;
+}
+
+// The record as the file can hold and give it back: a value longer than a
+// reader takes (StateFile::kMaxValueChars) is cut to that, and the log says
+// so. False for a path that long, which names no file.
+bool holdable(convertedInfo &info)
+{
+    constexpr int kMax = StateFile::kMaxValueChars;
+    if (info.convertedPath.size() > kMax) {
+        qCWarning(lcCommon).noquote() << QStringLiteral("History: a path of %1 characters is not recorded: a "
+                                                        "reader takes back no value longer than %2")
+                                             .arg(info.convertedPath.size())
+                                             .arg(kMax);
+        return false;
+    }
+    QStringList cut;
+    const auto bound = [&cut](QString &value, Name name) {
+        if (value.size() <= kMax)
+            return;
+        cut << QStringLiteral("%1 (%2 characters)").arg(nameOf(name)).arg(value.size());
+        value = StateFile::cut(value, kMax);
+    };
+    for (const auto &[field, name] : kTextFields)
+        bound(info.*field, name);
+    for (QString &name : info.listNames)
+        bound(name, Name::ListName);
+    if (!cut.isEmpty())
+        qCWarning(lcCommon).noquote()
+            << QStringLiteral("History: the record of %1 keeps the first %2 characters of %3, as many as a "
+                              "reader takes back")
+                   .arg(info.convertedPath)
+                   .arg(kMax)
+                   .arg(cut.join(QStringLiteral(", ")));
+    return true;
+}
+
+// The records as the file can hold them (holdable); none when none can be.
+QList<convertedInfo> holdable(const QList<convertedInfo> &records)
+{
+    QList<convertedInfo> kept;
+    for (convertedInfo info : records)
+        if (holdable(info))
+            kept << info;
+    return kept;
 }
 
 // The file still holds the bytes of the save counted `generation`: the
@@ -538,11 +701,22 @@ bool QVideoSettingXml::writeHistoryFile(const QString &file, const HistoryDocume
     // Written as it is made, a piece at a time: a large history is never
     // held twice (as text and as bytes) beside its parsed form.
     ParsedHistory &cache = parsedHistory();
+    // A file larger than a reader takes is never written: the next start
+    // would refuse it whole.
     QCryptographicHash digest(kDigest);
+    qint64 bytes = 0;
     const bool written = writeFileAtomically(
         file,
         [&](const std::function<bool(const QByteArray &)> &write) {
             return doc.serialize([&](const QByteArray &piece) {
+                bytes += piece.size();
+                if (bytes > StateFile::kMaxHistoryBytes) {
+                    if (reason)
+                        *reason = QStringLiteral("would be larger than the %1 bytes the program reads back; "
+                                                 "the file is left as it was")
+                                      .arg(StateFile::kMaxHistoryBytes);
+                    return false;
+                }
                 digest.addData(piece);
                 return write(piece);
             });
@@ -785,8 +959,11 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
             addingEntriesOf(doc)(current);
         for (const ParsedHistory::Pending &p : changes)
             p.change(current);
-        if (followed)
+        if (followed) {
             changedPaths = HistoryDocument::changedPaths(doc, current);
+            for (QString &path : changedPaths)
+                path = pathOnDisk(path);
+        }
         doc = std::move(current);
     }
     // A look that found the file damaged or removed writes it back at once,
@@ -937,10 +1114,13 @@ bool QVideoSettingXml::SaveConvertedInfo(const convertedInfo &info)
     return saveConvertedInfos({info});
 }
 
-bool QVideoSettingXml::saveConvertedInfos(const QList<convertedInfo> &records)
+bool QVideoSettingXml::saveConvertedInfos(const QList<convertedInfo> &given)
 {
-    if (records.isEmpty())
+    if (given.isEmpty())
         return true;
+    const QList<convertedInfo> records = holdable(given);
+    if (records.isEmpty())
+        return false;
     return changeHistory(true,
                          [records](HistoryDocument &doc) {
                              for (const convertedInfo &info : records)
@@ -968,9 +1148,8 @@ QVector<std::optional<convertedInfo>> QVideoSettingXml::GetConvertedInfos(const 
     if (!cache.valid || cache.path != file)
         return records;
     for (int i = 0; i < paths.size(); ++i)
-        if (const int index = cache.doc.findEntry(HistoryDocument::normalisedPath(paths.at(i)), true);
-            index >= 0)
-            records[i] = recordOf(cache.doc.entries().at(index));
+        if (const QVector<int> indexes = entriesOf(cache.doc, paths.at(i)); !indexes.isEmpty())
+            records[i] = recordOfEntries(cache.doc, indexes);
     return records;
 }
 
@@ -993,8 +1172,7 @@ bool QVideoSettingXml::removeConvertedInfos(const QStringList &paths)
                          [paths](HistoryDocument &doc) {
                              QVector<int> found;
                              for (const QString &path : paths)
-                                 if (const int index = doc.findEntry(path, true); index >= 0)
-                                     found << index;
+                                 found << entriesOf(doc, path);
                              if (found.isEmpty())
                                  return false;
                              doc.remove(found);
@@ -1005,15 +1183,22 @@ bool QVideoSettingXml::removeConvertedInfos(const QStringList &paths)
 
 bool QVideoSettingXml::changeConvertedInfoPath(const QString &oldPath, const QString &newPath)
 {
+    if (newPath.size() > StateFile::kMaxValueChars) {
+        qCWarning(lcCommon).noquote() << QStringLiteral("History: %1 keeps its path: the new one is longer "
+                                                        "than the %2 characters a reader takes back")
+                                             .arg(oldPath)
+                                             .arg(StateFile::kMaxValueChars);
+        return false;
+    }
     return changeHistory(false,
                          [oldPath, newPath](HistoryDocument &doc) {
-                             const int index = doc.findEntry(oldPath, true);
-                             if (index < 0)
-                                 return false;
-                             HistoryDocument::Element entry = doc.entries().at(index).element();
-                             entry.setAttribute(nameOf(Name::ConvertedPath), newPath);
-                             doc.replace(index, HistoryDocument::Entry(entry));
-                             return true;
+                             const QVector<int> indexes = entriesOf(doc, oldPath);
+                             for (const int index : indexes) {
+                                 HistoryDocument::Element entry = doc.entries().at(index).element();
+                                 entry.setAttribute(nameOf(Name::ConvertedPath), newPath);
+                                 doc.replace(index, HistoryDocument::Entry(entry));
+                             }
+                             return !indexes.isEmpty();
                          })
            == HistoryEdit::Changed;
 }
@@ -1025,15 +1210,26 @@ bool QVideoSettingXml::changeConvertedInfoValue(const QString &path, const QStri
         qCWarning(lcCommon) << "History: no attribute can be named" << key.toUtf8().toPercentEncoding();
         return false;
     }
+    if (value.size() > StateFile::kMaxValueChars) {
+        qCWarning(lcCommon).noquote()
+            << QStringLiteral("History: %1 of %2 is not changed: the value is longer "
+                              "than the %3 characters a reader takes back")
+                   .arg(key, path)
+                   .arg(StateFile::kMaxValueChars);
+        return false;
+    }
     const bool existed = QFileInfo::exists(historyFilePath());
     const HistoryEdit edit = changeHistory(true, [path, key, value](HistoryDocument &doc) {
-        const int index = doc.findEntry(path, false);
-        if (index < 0 || doc.entries().at(index).childCount() == 0)
-            return false;
-        HistoryDocument::Element entry = doc.entries().at(index).element();
-        entry.children.first().setAttribute(key, value);
-        doc.replace(index, HistoryDocument::Entry(entry));
-        return true;
+        bool changed = false;
+        for (const int index : entriesOf(doc, path)) {
+            if (doc.entries().at(index).childCount() == 0)
+                continue;
+            HistoryDocument::Element entry = doc.entries().at(index).element();
+            entry.children.first().setAttribute(key, value);
+            doc.replace(index, HistoryDocument::Entry(entry));
+            changed = true;
+        }
+        return changed;
     });
     // A missing file is made all the same.
     if (edit == HistoryEdit::Unchanged && !existed)
@@ -1086,13 +1282,28 @@ void QVideoSettingXml::readHistoryAtStart(const std::function<bool(convertedInfo
     // Read without touching the document, which shares its entries with
     // the parsed form kept for later changes.
     const QVector<HistoryDocument::Entry> &entries = std::as_const(doc).entries();
+    const bool twice = doc.mayListAPathTwice();
     SharedTexts shared;
-    for (const HistoryDocument::Entry &entry : entries) {
+    for (int index = 0; index < entries.size(); ++index) {
+        const HistoryDocument::Entry &entry = entries.at(index);
         if (entry.isEmpty())
             continue;
         if (goOn && !goOn(HistoryStep::Record))
             return;
         convertedInfo info = recordOf(entry, &shared);
+        if (twice) {
+            // A path listed more than once is one record: the newest, in
+            // every playlist of the others (merged when the pass is applied).
+            const QString stored = entry.attribute(nameOf(Name::ConvertedPath));
+            const QVector<int> same = doc.findEntries(stored, false);
+            if (same.size() > 1) {
+                const int newest = newestOf(doc, same);
+                if (index != newest)
+                    continue;
+                info.listNames = listNamesOf(doc, same, newest);
+                changes.merged.insert(stored);
+            }
+        }
         const QString format = info.format;
         if (!keep(info)) {
             changes.dropped.insert(entry.attribute(nameOf(Name::ConvertedPath)));
@@ -1106,6 +1317,11 @@ void QVideoSettingXml::readHistoryAtStart(const std::function<bool(convertedInfo
         }
         take(info, entry);
     }
+    if (!changes.merged.isEmpty())
+        qCInfo(lcCommon).noquote() << QStringLiteral(
+                                          "History: %1 recordings are listed more than once; each is "
+                                          "kept once, its newest record in every playlist of the others")
+                                          .arg(changes.merged.size());
 }
 
 bool QVideoSettingXml::applyHistoryStartChanges(const HistoryStartChanges &changes)
@@ -1123,6 +1339,8 @@ bool QVideoSettingXml::applyHistoryStartChanges(const HistoryStartChanges &chang
                            changed = true;
                        }
                    }
+                   for (const QString &path : changes.merged)
+                       changed = mergeEntries(doc, doc.findEntries(path, false)) || changed;
                    QSet<QString> paths = changes.unmarked;
                    for (auto it = changes.formats.cbegin(); it != changes.formats.cend(); ++it)
                        paths.insert(it.key());
@@ -1146,10 +1364,13 @@ bool QVideoSettingXml::applyHistoryStartChanges(const HistoryStartChanges &chang
            != HistoryEdit::Unread;
 }
 
-bool QVideoSettingXml::appendConvertedInfos(const QList<convertedInfo> &records)
+bool QVideoSettingXml::appendConvertedInfos(const QList<convertedInfo> &given)
 {
-    if (records.isEmpty())
+    if (given.isEmpty())
         return true;
+    const QList<convertedInfo> records = holdable(given);
+    if (records.isEmpty())
+        return false;
     return changeHistory(true,
                          [records](HistoryDocument &doc) {
                              QSet<QString> paths;
@@ -1164,16 +1385,7 @@ bool QVideoSettingXml::appendConvertedInfos(const QList<convertedInfo> &records)
                                  HistoryDocument::Element entry;
                                  entry.name = nameOf(Name::PathItem);
                                  entry.setAttribute(nameOf(Name::ConvertedPath), info.convertedPath);
-                                 HistoryDocument::Element infoElement;
-                                 infoElement.name = nameOf(Name::ConvertedInfo);
-                                 fillInfoElement(infoElement, info);
-                                 entry.children.append(infoElement);
-                                 for (const QString &name : info.listNames) {
-                                     HistoryDocument::Element list;
-                                     list.name = nameOf(Name::ListElement);
-                                     list.setAttribute(nameOf(Name::ListName), name);
-                                     entry.children.append(list);
-                                 }
+                                 fillEntry(entry, info);
                                  doc.append(HistoryDocument::Entry(entry));
                                  added = true;
                              }

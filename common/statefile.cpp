@@ -349,6 +349,14 @@ QString StateFile::storable(const QString &text, int *dropped)
     return count ? cleaned : text;
 }
 
+QString StateFile::cut(const QString &text, int chars)
+{
+    if (text.size() <= chars)
+        return text;
+    const int kept = chars > 0 && text.at(chars - 1).isHighSurrogate() ? chars - 1 : chars;
+    return text.left(qMax(0, kept));
+}
+
 QString StateFile::fromUtf8(const char *data, int size)
 {
     static const char kMark[] = "\xEF\xBB\xBF";
@@ -391,8 +399,11 @@ QByteArray declaredEncoding(const QByteArray &bytes, bool *declared, bool *reada
                     : gt >= 0 && gt < 512                                   ? gt + 1
                                                                             : 512;
     const QByteArray declaration = bytes.left(end);
+    // NULs where the text begins: whatever stood there (a declaration, it
+    // may be) was wiped.
     *declared = declaration.startsWith("<?") || declaration.endsWith("?>")
-                || declaration.left(7).contains("xml") || declaration.contains("encoding");
+                || declaration.left(7).contains("xml") || declaration.contains("encoding")
+                || declaration.startsWith('\0');
     *readable = false;
     if (!*declared)
         return QByteArray();
@@ -653,11 +664,26 @@ private:
     // a record could have.
     QString tagNameAt(int at) const;
     // Where the comment, processing instruction or CDATA section opened at
-    // `at` ends (just after it); -1 when none opens there. Damage may have
-    // taken its end: it ends where what is left of that end stands, or
-    // where a character no markup holds does; with none, the text was cut
-    // inside it.
+    // `at` ends (just after it); -1 when none opens there, or when damage
+    // put in what opens there (see below). Damage may have taken its end:
+    // it ends where what is left of that end stands, or where a character
+    // no markup holds does; with none, the text was cut inside it.
     int markupEnd(int at) const;
+    // What opens at `at`: the mark its end is looked for by and where its
+    // text begins; false when no markup opens there.
+    bool markupOpens(int at, QChar *mark, int *from) const;
+    // Where the end of the markup whose text begins at `from` stands
+    // (closer: where what closes it begins) and where the markup ends.
+    int markupCloses(int from, QChar mark, int *closer) const;
+    // The next start of markup at or after from, before `before`; -1 when none.
+    int nextMarkupStart(int from, int before) const;
+    // The text from `from` to `to` holds the start of a record.
+    bool holdsRecordStart(int from, int to) const;
+    // A start tag of that name may begin a record.
+    bool opensRecord(const QString &name) const
+    {
+        return m_entryTag.isEmpty() ? name != documentName() : name == m_entryTag;
+    }
     // The text at `at` (blanks skipped) is what is left of the end of a
     // comment, processing instruction or CDATA section: what was read
     // before it stood inside one.
@@ -693,27 +719,35 @@ QString Salvager::tagNameAt(int at) const
     return StateFile::isXmlName(name) ? name.toString() : QString();
 }
 
-int Salvager::markupEnd(int at) const
+bool Salvager::markupOpens(int at, QChar *mark, int *from) const
+{
+    const QStringView text(m_text);
+    if (text.mid(at, 4) == QLatin1String("<!--")) {
+        *mark = QLatin1Char('-');
+        *from = at + 4;
+    } else if (text.mid(at, 9) == QLatin1String("<![CDATA[")) {
+        *mark = QLatin1Char(']');
+        *from = at + 9;
+    } else if (text.mid(at, 2) == QLatin1String("<?") && at + 2 < text.size()
+               && (text.at(at + 2).isLetter() || text.at(at + 2) == QLatin1Char('_')
+                   || text.at(at + 2) == QLatin1Char(':'))) {
+        // An instruction begins with its target's name: "<?" before a blank
+        // or a '<' is damage, and opens nothing.
+        *mark = QLatin1Char('?');
+        *from = at + 2;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int Salvager::markupCloses(int from, QChar mark, int *closer) const
 {
     const QStringView text(m_text);
     const int size = text.size();
     const auto isBlank = [&](int i) { return text.at(i).isSpace(); };
-    // What closes it; cut inside it, it runs to the end of the text.
-    QChar mark;
-    int from = at;
-    if (text.mid(at, 4) == QLatin1String("<!--")) {
-        mark = QLatin1Char('-');
-        from = at + 4;
-    } else if (text.mid(at, 9) == QLatin1String("<![CDATA[")) {
-        mark = QLatin1Char(']');
-        from = at + 9;
-    } else if (text.mid(at, 2) == QLatin1String("<?")) {
-        mark = QLatin1Char('?');
-        from = at + 2;
-    } else {
-        return -1;
-    }
     for (int i = from; i < size; ++i) {
+        *closer = i;
         const QChar c = text.at(i);
         const uint code = c.unicode();
         if (code < 0x20 && code != '\t' && code != '\n' && code != '\r')
@@ -745,7 +779,64 @@ int Salvager::markupEnd(int at) const
         if (i + 2 < size && text.at(i + 2) == QLatin1Char('>'))
             return i + 3;
     }
+    *closer = size;
     return size;
+}
+
+int Salvager::nextMarkupStart(int from, int before) const
+{
+    QChar mark;
+    int text = 0;
+    for (int at = m_text.indexOf(QLatin1Char('<'), from); at >= 0 && at < before;
+         at = m_text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (markupOpens(at, &mark, &text))
+            return at;
+    }
+    return -1;
+}
+
+bool Salvager::holdsRecordStart(int from, int to) const
+{
+    for (int at = m_text.indexOf(QLatin1Char('<'), from); at >= 0 && at < to;
+         at = m_text.indexOf(QLatin1Char('<'), at + 1)) {
+        const QString name = tagNameAt(at + 1);
+        if (!name.isEmpty() && opensRecord(name))
+            return true;
+    }
+    return false;
+}
+
+int Salvager::markupEnd(int at) const
+{
+    QChar mark;
+    int from = 0;
+    if (!markupOpens(at, &mark, &from))
+        return -1;
+    int closer = 0;
+    const int end = markupCloses(from, mark, &closer);
+    // The start of other markup before its end: a comment cannot hold one
+    // ("--" would end it), and an instruction or CDATA that does ran on to
+    // the other's end. Damage put one of the two starts in: the first,
+    // unless what stands between them holds the start of a record and the
+    // second holds none, as when the second was put in after what the first
+    // holds; the first then ends where the second does. Either way no
+    // record is read from markup, and none outside it is dropped.
+    const int other = nextMarkupStart(from, closer);
+    if (other >= 0) {
+        QChar otherMark;
+        int otherFrom = 0;
+        markupOpens(other, &otherMark, &otherFrom);
+        int otherCloser = 0;
+        const int otherEnd = markupCloses(otherFrom, otherMark, &otherCloser);
+        if (holdsRecordStart(from, other) && !holdsRecordStart(otherFrom, otherCloser))
+            return otherEnd;
+        return -1;
+    }
+    // Without an end, the text was cut inside it; with the document's end
+    // after it, its end was never there: put in by damage.
+    if (end == m_text.size() && m_text.indexOf(QStringLiteral("</") + documentName(), from) >= 0)
+        return -1;
+    return end;
 }
 
 // The text starts with what is left of close when at most one character
@@ -808,7 +899,7 @@ int Salvager::nextRecordStart(int from, bool *asDocument) const
             *asDocument = true;
             return at;
         }
-        if (m_entryTag.isEmpty() ? name != documentName() : name == m_entryTag) {
+        if (opensRecord(name)) {
             *asDocument = false;
             return at;
         }

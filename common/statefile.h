@@ -22,7 +22,10 @@ public:
     static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
     static constexpr qint64 kMaxHistoryBytes = 128 * 1024 * 1024;
     static constexpr int kMaxDepth = 16;
-    // Paths, titles and settings are short; a longer value is damage.
+    // Paths, titles and settings are short; a longer value is damage. Counted
+    // in UTF-16 units, as a reader counts; the store never writes a longer
+    // one, nor a file larger than its bound, so that it reads back all it
+    // writes.
     static constexpr int kMaxValueChars = 64 * 1024;
 
     enum class Status {
@@ -129,6 +132,9 @@ public:
     // control characters but tab and line ends, U+FFFE, U+FFFF, surrogates
     // without their pair). dropped, when given, gets how many were dropped.
     static QString storable(const QString &text, int *dropped = nullptr);
+    // The text cut to at most `chars` UTF-16 units (as kMaxValueChars
+    // counts), never between the two halves of a character beyond U+FFFF.
+    static QString cut(const QString &text, int chars);
     // UTF-8 decoded as it stands. QString::fromUtf8 takes a U+FEFF at the
     // start of what it decodes for a byte order mark and drops it: at the
     // start of a value or a name it is part of the text.

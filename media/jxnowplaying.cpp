@@ -3,6 +3,8 @@
 #include "media/jxcoverreader.h"
 #include "media/medialog.h"
 
+#include "common/statefile.h"
+
 #include "rzcodec/recognizer.h"
 
 #include <QDBusArgument>
@@ -11,6 +13,7 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -61,6 +64,33 @@ QString joined(const QVariant &v)
     return v.toString();
 }
 
+// The tag as a recording takes it: cut to its bound (JXNowPlaying), said
+// once for each text cut, not at every look-up while it plays.
+QByteArray boundedTag(const char *key, const QString &value)
+{
+    const bool text = qstrcmp(key, "comment") == 0 || qstrcmp(key, "lyrics") == 0;
+    const int bound = text ? JXNowPlaying::kMaxTextChars : JXNowPlaying::kMaxTagChars;
+    if (value.size() <= bound)
+        return value.toUtf8();
+    static std::mutex mutex;
+    static QHash<QByteArray, uint> lastCut; // by key, the text last cut
+    const uint seen = qHash(value);
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto last = lastCut.find(key);
+        tell = last == lastCut.end() || *last != seen;
+        lastCut.insert(key, seen);
+    }
+    if (tell)
+        qCWarning(lcMedia).noquote() << QStringLiteral("now playing: the %1 named is %2 characters long; "
+                                                       "the recording takes its first %3")
+                                            .arg(QLatin1String(key))
+                                            .arg(value.size())
+                                            .arg(bound);
+    return StateFile::cut(value, bound).toUtf8();
+}
+
 // Who uses the source, and the cover reader while anybody does.
 struct Users
 {
@@ -104,7 +134,7 @@ JXNowPlaying::Tags tagsOfMetadata(const QVariantMap &meta)
     JXNowPlaying::Tags tags;
     auto put = [&tags](const char *key, const QString &value) {
         if (!value.isEmpty())
-            tags.insert(key, value.toUtf8());
+            tags.insert(key, boundedTag(key, value));
     };
     put("title", joined(meta.value("xesam:title")));
     put("artist", joined(meta.value("xesam:artist")));
@@ -335,7 +365,7 @@ JXNowPlaying::Tags JXNowPlaying::fromSoundStreams(const QVector<PulsePlayingStre
         auto put = [&](const char *key, const char *property) {
             const QString v = s.properties.value(property);
             if (!v.isEmpty())
-                tags.insert(key, v.toUtf8());
+                tags.insert(key, boundedTag(key, v));
         };
         put("title", "media.title");
         put("artist", "media.artist");

@@ -18,6 +18,12 @@ class JXNowPlaying
 {
 public:
     using Tags = QMap<QString, QByteArray>; // recogniser keys → values
+    // What a player or a stream names is cut to these lengths (characters,
+    // UTF-16 units): a title, a name or a genre, and a comment or lyrics.
+    // Longer ones are no track's: they would be written into the file, its
+    // name and the library's record.
+    static constexpr int kMaxTagChars = 1024;
+    static constexpr int kMaxTextChars = 32 * 1024;
 
     // The lookup is the codec layer's recogniser source while anybody uses
     // it (a recogniser, from its making to its end). The last user's

@@ -41,11 +41,12 @@ enum Damage {
     Cut,
     DeletedByte,
     StrayEndTag,
+    UnclosedMarkup,
     DamageCount
 };
-const char *const kDamageNames[DamageCount] = {"NUL block", "zeros to the end", "bad UTF-8",
-                                               "stray <",   "flipped byte",     "flipped bit",
-                                               "cut short", "deleted byte",     "stray end tag"};
+const char *const kDamageNames[DamageCount] = {
+    "NUL block",   "zeros to the end", "bad UTF-8",    "stray <",       "flipped byte",
+    "flipped bit", "cut short",        "deleted byte", "stray end tag", "unclosed markup"};
 
 // One damaged copy and what the damage reached: [from, to) replaced or
 // removed (from == to: bytes put in at from); cut: nothing after from is left.
@@ -104,6 +105,20 @@ Damaged damage(const StateRecords::Original &o, Damage kind, std::mt19937 &rando
         const int r = at(0, o.spans.size() - 1);
         d.from = d.to = o.spans.at(r).second;
         d.bytes.insert(d.from, StateRecords::encoded(o.variant, o.endTags.at(r)));
+        break;
+    }
+    case UnclosedMarkup: {
+        // The start of a comment, an instruction or CDATA put in between two
+        // characters, never closed.
+        static const char *const kOpeners[] = {"<!--", "<?", "<![CDATA["};
+        // Between two characters of the text: after UTF-16's byte order mark.
+        if (o.variant == Variant::Utf16)
+            d.from = qMax(2, d.from - d.from % 2);
+        else if (o.variant != Variant::Latin1)
+            while (d.from > 0 && (uchar(original.at(d.from)) & 0xC0) == 0x80)
+                --d.from;
+        d.to = d.from;
+        d.bytes.insert(d.from, StateRecords::encoded(o.variant, QLatin1String(kOpeners[at(0, 2)])));
         break;
     }
     default:

@@ -108,8 +108,11 @@ inline QByteArray encoded(Variant variant, const QString &text)
 
 inline QString recordText(Kind kind, int n, const QString &suffix)
 {
+    // The number twice in a path, as in a playlist's name: no one-byte
+    // change makes one record's path another's, which the store reads as a
+    // file listed twice, one record.
     if (kind == Kind::History)
-        return QStringLiteral("<Path_item Converted_path_=\"/music/r%1.mp3\">\n"
+        return QStringLiteral("<Path_item Converted_path_=\"/music/r%1-%1.mp3\">\n"
                               "        <CONVERTED_INFO_ Title_=\"Song %1%2\" Artist_=\"Artist %1\" "
                               "Format_=\"MP3\" New_file=\"N\"/>\n"
                               "        <List_name ListName=\"Road\"/>\n"
@@ -211,7 +214,7 @@ inline QStringList expected(Kind kind, int records, Variant variant)
     const QString suffix = suffixRead(variant);
     for (int n = 0; n < records; ++n) {
         if (kind == Kind::History)
-            list << QStringList({QStringLiteral("/music/r%1.mp3").arg(n),
+            list << QStringList({QStringLiteral("/music/r%1-%1.mp3").arg(n),
                                  QStringLiteral("Song %1%2").arg(n).arg(suffix),
                                  QStringLiteral("Artist %1").arg(n), QStringLiteral("MP3"),
                                  QStringLiteral("Road")})

@@ -1,9 +1,11 @@
 // The recordings history on disk: entries with their playlists, lookups by
 // path, the new-file mark, and recovery of a damaged file.
 #include "common/historydocument.h"
+#include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
+#include "queuedspy.h"
 #include "settledfiles.h"
 #include "wellformed.h"
 
@@ -11,6 +13,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -171,11 +174,47 @@ private:
     int m_count = 0;
 };
 
+// "/a.mp3" listed twice around "/b.mp3", as another copy or an old
+// program may leave it: titles "first" and "second", with those create
+// times (none when empty) and playlists Road and Night, then Night and Day.
+QByteArray twiceListed(const QString &firstTime, const QString &secondTime)
+{
+    const auto a = [](const QString &title, const QString &time, const QString &lists) {
+        QString entry =
+            QStringLiteral(" <Path_item Converted_path_=\"/a.mp3\">\n  <CONVERTED_INFO_ Title_=\"%1\"").arg(title);
+        if (!time.isEmpty())
+            entry += QStringLiteral(" Create_time_=\"%1\"").arg(time);
+        entry += "/>\n";
+        for (const QString &list : lists.split(' '))
+            entry += QStringLiteral("  <List_name ListName=\"%1\"/>\n").arg(list);
+        return entry + " </Path_item>\n";
+    };
+    return ("<ROOTITEM>\n" + a("first", firstTime, "Road Night")
+            + " <Path_item Converted_path_=\"/b.mp3\"><CONVERTED_INFO_ Title_=\"b\"/></Path_item>\n"
+            + a("second", secondTime, "Night Day") + "</ROOTITEM>\n")
+        .toUtf8();
+}
+
 enum class StoreCall { LookUp, Save, ChangeValue, ChangePath, Remove, Append };
 
 } // namespace
 
 Q_DECLARE_METATYPE(StoreCall)
+
+namespace {
+
+// A table of one row per call.
+void addCallRows(std::initializer_list<StoreCall> calls)
+{
+    QTest::addColumn<StoreCall>("call");
+    for (const StoreCall call : calls) {
+        const char *const names[] = {"look up",       "save a record", "change a value",
+                                     "change a path", "remove",        "add records"};
+        QTest::newRow(names[int(call)]) << call;
+    }
+}
+
+} // namespace
 
 class HistoryTest : public QObject
 {
@@ -196,6 +235,7 @@ private slots:
     {
         QVideoSettingXml::waitForHistory();
         QDir(QIAnyUtil::getAppDataPath()).removeRecursively();
+        StateFileNotices::takeAll();
     }
 
     void saveWritesTheDocumentedLayout()
@@ -255,8 +295,9 @@ private slots:
         QTest::newRow("all listed") << QStringList{"/music/REC_2.mp3", "/music/REC_1.mp3"} << 2;
         QTest::newRow("some not listed")
             << QStringList{"/music/none.mp3", "/music/REC_1.mp3", "/other/REC_1.mp3"} << 1;
+        // A backslash is part of a name: that path is another file's.
         QTest::newRow("backslashes and twice")
-            << QStringList{"\\music\\REC_2.mp3", "/music/REC_2.mp3", "/music/REC_2.mp3"} << 3;
+            << QStringList{"\\music\\REC_2.mp3", "/music/REC_2.mp3", "/music/REC_2.mp3"} << 2;
     }
 
     void manyAreFoundAtOnceAsEachAlone()
@@ -346,19 +387,234 @@ private slots:
         QVERIFY(!readSettled(history()).startsWith("<?xml"));
     }
 
-    void lookupsNormaliseBackslashesButSaveIsExact()
+    void pathsAreKeptAsTheFileSystemNamesThem_data()
     {
-        convertedInfo info = sampleRecord("C:\\music\\rec.mp3");
-        QVERIFY(QVideoSettingXml::SaveConvertedInfo(info));
-        const auto found = QVideoSettingXml::GetConvertedInfo("C:/music/rec.mp3");
-        QVERIFY(found.has_value());
-        QCOMPARE(found->convertedPath, QString("C:/music/rec.mp3"));
-        QCOMPARE(QVideoSettingXml::getPreferencePath("C:/music/rec.mp3"), QString("/pref/"));
-        QCOMPARE(QVideoSettingXml::analysisConvertedInfo()[0].convertedPath, QString("C:/music/rec.mp3"));
+        // In a folder of its own: the path as the file holds it, the files
+        // there (a backslash is part of a name), the path the record reads
+        // with, and a path of another file, whose record (when it has a
+        // file) is its own.
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("a folder named AC\\DC")
+            << "AC\\DC/x.mp3" << QStringList{"AC\\DC/x.mp3"} << "AC\\DC/x.mp3"
+            << "AC/DC/x.mp3";
+        QTest::newRow("a folder named AC\\DC beside AC/DC")
+            << "AC\\DC/x.mp3" << QStringList{"AC\\DC/x.mp3", "AC/DC/x.mp3"} << "AC\\DC/x.mp3"
+            << "AC/DC/x.mp3";
+        QTest::newRow("written elsewhere with backslashes")
+            << "old\\x.mp3" << QStringList{"old/x.mp3"} << "old/x.mp3"
+            << "";
+        QTest::newRow("written with backslashes, no file") << "old\\x.mp3" << QStringList{} << "old\\x.mp3"
+                                                           << "old/x.mp3";
+    }
 
-        info.convertedPath = "C:/music/rec.mp3";
-        QVERIFY(QVideoSettingXml::SaveConvertedInfo(info));
-        QCOMPARE(elementChildren(rootOf(history())).size(), 2);
+    void pathsAreKeptAsTheFileSystemNamesThem()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, files);
+        QFETCH(QString, read);
+        QFETCH(QString, other);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.path() + '/';
+        for (const QString &file : files) {
+            QVERIFY(QDir().mkpath(QFileInfo(base + file).path()));
+            QVERIFY(writeSettled(base + file, "sound"));
+        }
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord(base + stored)));
+        const bool otherHasFile = !other.isEmpty() && QFile::exists(base + other);
+        if (otherHasFile) {
+            convertedInfo own = sampleRecord(base + other);
+            own.title = "other";
+            QVERIFY(QVideoSettingXml::SaveConvertedInfo(own));
+        }
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        // As the next start reads the file.
+        QVERIFY(writeAsAtStart(readSettled(history())));
+        const QList<convertedInfo> all = QVideoSettingXml::analysisConvertedInfo();
+        QCOMPARE(all.size(), otherHasFile ? 2 : 1);
+        QCOMPARE(all.first().convertedPath, base + read);
+        QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + read)->title, sampleRecord("").title);
+        if (!other.isEmpty())
+            QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + other).has_value(), otherHasFile);
+        if (otherHasFile)
+            QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + other)->title, QString("other"));
+        // Saved under that path, the same entry changes; removed, it goes
+        // alone.
+        convertedInfo again = sampleRecord(base + read);
+        again.title = "saved again";
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(again));
+        QCOMPARE(elementChildren(rootOf(history())).size(), otherHasFile ? 2 : 1);
+        QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + read)->title, QString("saved again"));
+        QVERIFY(QVideoSettingXml::removeConvertedInfo(base + read));
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        QCOMPARE(elementChildren(rootOf(history())).size(), otherHasFile ? 1 : 0);
+        if (otherHasFile)
+            QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + other)->title, QString("other"));
+    }
+
+    void aPathListedTwiceIsOneRecord_data()
+    {
+        // Two entries of "/a.mp3" around "/b.mp3": their create times, and
+        // which one's record counts.
+        QTest::addColumn<QString>("firstTime");
+        QTest::addColumn<QString>("secondTime");
+        QTest::addColumn<bool>("firstCounts");
+        QTest::newRow("no times: the later in the file") << ""
+                                                         << "" << false;
+        QTest::newRow("one time: the later in the file") << "07-12-2026 09:15"
+                                                         << "07-12-2026 09:15" << false;
+        QTest::newRow("the first is newer") << "08-12-2026 09:15"
+                                            << "07-12-2026 09:15" << true;
+        QTest::newRow("the second is newer") << "07-12-2026 09:15"
+                                             << "07-12-2027 09:14" << false;
+        QTest::newRow("only the first has a time") << "07-12-2026 09:15"
+                                                   << "" << true;
+    }
+
+    void aPathListedTwiceIsOneRecord()
+    {
+        QFETCH(QString, firstTime);
+        QFETCH(QString, secondTime);
+        QFETCH(bool, firstCounts);
+        QVERIFY(writeAsAtStart(twiceListed(firstTime, secondTime)));
+        LoggedMessages log;
+        const QList<convertedInfo> all = QVideoSettingXml::analysisConvertedInfo();
+        QCOMPARE(all.size(), 2);
+        const convertedInfo &a = all.at(firstCounts ? 0 : 1);
+        QCOMPARE(a.convertedPath, QString("/a.mp3"));
+        QCOMPARE(a.title, QString(firstCounts ? "first" : "second"));
+        // Its playlists and the other's, each once.
+        const QStringList lists = firstCounts ? QStringList{"Road", "Night", "Day"}
+                                              : QStringList{"Night", "Day", "Road"};
+        QCOMPARE(a.listNames, lists);
+        QVERIFY(log.contain("listed more than once"));
+        // The file keeps that one entry, where it stood.
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        QStringList onDisk;
+        for (const QDomElement &entry : elementChildren(rootOf(history())))
+            onDisk << entry.attribute("Converted_path_");
+        QCOMPARE(onDisk, firstCounts ? QStringList({"/a.mp3", "/b.mp3"}) : QStringList({"/b.mp3", "/a.mp3"}));
+        QCOMPARE(*QVideoSettingXml::GetConvertedInfo("/a.mp3"), a);
+        QVERIFY(writeAsAtStart(readSettled(history())));
+        QCOMPARE(QVideoSettingXml::analysisConvertedInfo(), all);
+    }
+
+    void everyEntryOfAPathIsChanged_data()
+    {
+        addCallRows({StoreCall::LookUp, StoreCall::Save, StoreCall::ChangeValue, StoreCall::ChangePath,
+                     StoreCall::Remove});
+    }
+
+    void everyEntryOfAPathIsChanged()
+    {
+        // Another copy listed "/a.mp3" twice: a look-up gives one record,
+        // in every playlist of both, and each call about it reaches both
+        // entries.
+        QFETCH(StoreCall, call);
+        QVERIFY(writeSettled(history(), twiceListed("07-12-2026 09:15", "")));
+        std::optional<convertedInfo> a = QVideoSettingXml::GetConvertedInfo("/a.mp3");
+        QCOMPARE(a->title, QString("first"));
+        QCOMPARE(a->listNames, QStringList({"Road", "Night", "Day"}));
+        a->title = "edited";
+        const bool done = call == StoreCall::Save ? QVideoSettingXml::SaveConvertedInfo(*a)
+                          : call == StoreCall::ChangeValue
+                              ? QVideoSettingXml::changeConvertedInfoValue("/a.mp3", "Title_", "edited")
+                          : call == StoreCall::ChangePath
+                              ? QVideoSettingXml::changeConvertedInfoPath("/a.mp3", "/moved.mp3")
+                              : call != StoreCall::Remove || QVideoSettingXml::removeConvertedInfo("/a.mp3");
+        QVERIFY(done);
+        HistoryDocument onDisk;
+        QVERIFY(onDisk.parse(readSettled(history())));
+        const QVector<int> entries = onDisk.findEntries("/a.mp3", false);
+        QCOMPARE(entries.size(), call == StoreCall::Remove || call == StoreCall::ChangePath ? 0 : 2);
+        QCOMPARE(onDisk.findEntries("/moved.mp3", false).size(), call == StoreCall::ChangePath ? 2 : 0);
+        for (const int index : entries) {
+            const HistoryDocument::Element entry = onDisk.entries().at(index).element();
+            if (call == StoreCall::Save || call == StoreCall::ChangeValue)
+                QCOMPARE(entry.children.first().attribute("Title_"), QString("edited"));
+        }
+        QCOMPARE(onDisk.findEntries("/b.mp3", false).size(), 1);
+    }
+
+    void overLongValuesAreCutSoTheFileReadsBack_data()
+    {
+        // A value of the record of "/big.mp3", between two others; what it
+        // reads back as after a start.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("kept");
+        const int bound = StateFile::kMaxValueChars;
+        const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xB5");
+        QTest::newRow("a title of 70,000 characters") << "title" << QString(70000, 'x') << QString(bound, 'x');
+        QTest::newRow("a title at the bound") << "title" << QString(bound, 'x') << QString(bound, 'x');
+        QTest::newRow("a title whose bound falls inside a pair")
+            << "title" << QString(bound - 1, 'x') + pair + "y" << QString(bound - 1, 'x');
+        QTest::newRow("an artist") << "artist" << QString(70000, 'a') << QString(bound, 'a');
+        QTest::newRow("a playlist's name") << "list" << QString(70000, 'l') << QString(bound, 'l');
+    }
+
+    void overLongValuesAreCutSoTheFileReadsBack()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, given);
+        QFETCH(QString, kept);
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord("/a.mp3")));
+        convertedInfo big = sampleRecord("/big.mp3");
+        (field == "title" ? big.title : field == "artist" ? big.artist : big.listNames.first()) = given;
+        LoggedMessages log;
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(big));
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord("/c.mp3")));
+        QCOMPARE(log.contain("keeps the first"), given != kept);
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        // The next start reads every record, the file as it is.
+        QVERIFY(writeAsAtStart(readSettled(history())));
+        const QList<convertedInfo> all = QVideoSettingXml::analysisConvertedInfo();
+        QCOMPARE(all.size(), 3);
+        QVERIFY(!QFile::exists(history() + ".bad"));
+        const convertedInfo &read = all.at(1);
+        QCOMPARE(field == "title"    ? read.title
+                 : field == "artist" ? read.artist
+                                     : read.listNames.first(),
+                 kept);
+        // A change to a value no reader takes back is refused.
+        QVERIFY(!QVideoSettingXml::changeConvertedInfoValue("/a.mp3", "Genre_", QString(70000, 'g')));
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        QCOMPARE(QVideoSettingXml::GetConvertedInfo("/a.mp3")->genre, QString("Jazz"));
+        QVERIFY(!readSettled(history()).contains("ggggg"));
+    }
+
+    void aHistoryLargerThanAReaderTakesIsNeverWritten()
+    {
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord("/small.mp3")));
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        const QByteArray before = readSettled(history());
+        TestSupport::QueuedSpy failed(&HistoryWriter::instance(), &HistoryWriter::writeFailed);
+        // Each value within its bound, the whole past the file's.
+        const QString title(60000, 't');
+        QList<convertedInfo> big;
+        QStringList paths;
+        for (qint64 bytes = 0; bytes <= StateFile::kMaxHistoryBytes; bytes += title.size()) {
+            convertedInfo info;
+            info.convertedPath = QStringLiteral("/big/%1.mp3").arg(big.size());
+            info.title = title;
+            big << info;
+            paths << info.convertedPath;
+        }
+        QVERIFY(QVideoSettingXml::saveConvertedInfos(big));
+        QString reason;
+        QVERIFY(!QVideoSettingXml::waitForHistory(&reason));
+        QVERIFY2(reason.contains(QString::number(StateFile::kMaxHistoryBytes)), qPrintable(reason));
+        QCOMPARE(readSettled(history()), before);
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.calls().first().at(1).toString(), reason);
+        // Taken back, the rest is written.
+        QVERIFY(QVideoSettingXml::removeConvertedInfos(paths));
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        QVERIFY(writeAsAtStart(readSettled(history())));
+        QCOMPARE(QVideoSettingXml::analysisConvertedInfo().size(), 1);
     }
 
     void changePathKeepsTheRest()
@@ -430,20 +686,21 @@ private slots:
 
     void flagsAreExactlyY()
     {
-        QVERIFY(writeSettled(history(), "<ROOTITEM>\n"
-                                      " <Path_item Converted_path_=\"/a.mp3\">\n"
-                                      "  <CONVERTED_INFO_ Video_file=\"y\" New_file=\"yes\" Title_=\"T\"/>\n"
-                                      " </Path_item>\n"
-                                      " <Path_item Converted_path_=\"/b.mp3\"/>\n"
-                                      " <Path_item Converted_path_=\"/a.mp3\"><X Title_=\"second\"/></Path_item>\n"
-                                      "</ROOTITEM>\n"));
+        QVERIFY(writeSettled(history(),
+                             "<ROOTITEM>\n"
+                             " <Path_item Converted_path_=\"/a.mp3\">\n"
+                             "  <CONVERTED_INFO_ Video_file=\"y\" New_file=\"yes\" Title_=\"T\"/>\n"
+                             " </Path_item>\n"
+                             " <Path_item Converted_path_=\"/b.mp3\"/>\n"
+                             " <Path_item Converted_path_=\"/c.mp3\"><X Title_=\"second\"/></Path_item>\n"
+                             "</ROOTITEM>\n"));
         const QList<convertedInfo> all = QVideoSettingXml::analysisConvertedInfo();
         QCOMPARE(all.size(), 3);
         QVERIFY(!all[0].videoFile);
         QVERIFY(!all[0].newFile);
         QCOMPARE(all[1], [] { convertedInfo e; e.convertedPath = "/b.mp3"; return e; }());
-        // Lookups act on the first of two entries with one path.
-        QCOMPARE(QVideoSettingXml::GetConvertedInfo("/a.mp3")->title, QString("T"));
+        // Children are told by their place, not their name.
+        QCOMPARE(QVideoSettingXml::GetConvertedInfo("/c.mp3")->title, QString("second"));
     }
 
     void awkwardTextsKeepTheFileReadable()
@@ -525,13 +782,8 @@ private slots:
 
     void callsRightAfterTheOwnSaveReadNothing_data()
     {
-        QTest::addColumn<StoreCall>("call");
-        QTest::newRow("look up") << StoreCall::LookUp;
-        QTest::newRow("save a record") << StoreCall::Save;
-        QTest::newRow("change a value") << StoreCall::ChangeValue;
-        QTest::newRow("change a path") << StoreCall::ChangePath;
-        QTest::newRow("remove") << StoreCall::Remove;
-        QTest::newRow("add records") << StoreCall::Append;
+        addCallRows({StoreCall::LookUp, StoreCall::Save, StoreCall::ChangeValue, StoreCall::ChangePath,
+                     StoreCall::Remove, StoreCall::Append});
     }
 
     void callsRightAfterTheOwnSaveReadNothing()

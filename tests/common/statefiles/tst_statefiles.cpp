@@ -140,12 +140,18 @@ enum class Damage {
     ByteLostBefore,          // the byte before the record (UTF-16: all after shifts)
     DeclarationDamaged,      // NULs over the declaration's encoding
     DeclarationStartDamaged, // its '<' made '>'
+    DeclarationWiped,        // NULs over the whole declaration (or the first byte)
     MarkByteLost,            // the first byte of the byte order mark
     CommentOpenerDamaged,
     CommentCloserDamaged,
     InstructionCloserDamaged,
     CdataCloserDamaged,
     NulInComment,
+    CommentLeftOpen,        // "<!--" put in before the record, never closed
+    InstructionLeftOpen,    // "<?" put in before the record
+    CdataLeftOpenInRecord,  // "<![CDATA[" put in the record's value
+    CommentOpenedInComment, // "<!--" put in the first comment, after what it holds
+    CdataOpenedInCdata,     // "<![CDATA[" put in the CDATA section, after what it holds
 };
 
 QByteArray damaged(const StateRecords::Original &o, Kind kind, Damage damage)
@@ -216,6 +222,12 @@ QByteArray damaged(const StateRecords::Original &o, Kind kind, Damage damage)
     case Damage::DeclarationStartDamaged:
         b[0] = '>';
         break;
+    case Damage::DeclarationWiped: {
+        // To the end of the declaration; without one, its first byte.
+        const int wiped = qMax(1, b.indexOf("?>") + 2);
+        b.replace(0, wiped, QByteArray(wiped, '\0'));
+        break;
+    }
     case Damage::MarkByteLost:
         b.remove(0, 1);
         break;
@@ -233,6 +245,21 @@ QByteArray damaged(const StateRecords::Original &o, Kind kind, Damage damage)
         break;
     case Damage::NulInComment:
         b[b.indexOf("<!--") + 5] = '\0';
+        break;
+    case Damage::CommentLeftOpen:
+        b.insert(start, StateRecords::encoded(o.variant, QStringLiteral("<!--")));
+        break;
+    case Damage::InstructionLeftOpen:
+        b.insert(start, StateRecords::encoded(o.variant, QStringLiteral("<?")));
+        break;
+    case Damage::CdataLeftOpenInRecord:
+        b.insert(b.indexOf(value, start) + 2, "<![CDATA[");
+        break;
+    case Damage::CommentOpenedInComment:
+        b.insert(b.indexOf("-->"), "<!--");
+        break;
+    case Damage::CdataOpenedInCdata:
+        b.insert(b.indexOf("]]>"), "<![CDATA[");
         break;
     }
     return b;
@@ -425,6 +452,8 @@ private slots:
             {Variant::Latin1, Damage::RecordStartLost, "a record's < damaged", 1, false},
             {Variant::Latin1, Damage::DeclarationDamaged, "its declaration's encoding lost", 0, false},
             {Variant::Latin1, Damage::DeclarationStartDamaged, "its declaration's < made >", 0, false},
+            {Variant::Latin1, Damage::DeclarationWiped, "NULs over its declaration", 0, false},
+            {Variant::Plain, Damage::DeclarationWiped, "NULs over its start", 0, false},
             {Variant::Markup, Damage::RecordStartLost, "a record's < damaged", 1, false},
             {Variant::MarkupSwapped, Damage::RecordStartLost, "a record's < damaged", 1, false},
             {Variant::Markup, Damage::CommentOpenerDamaged, "a comment's start damaged", 0, false},
@@ -434,6 +463,18 @@ private slots:
             {Variant::MarkupSwapped, Damage::InstructionCloserDamaged, "an instruction's end damaged", 0, false},
             {Variant::Markup, Damage::CdataCloserDamaged, "a CDATA section's end damaged", 0, false},
             {Variant::MarkupSwapped, Damage::CdataCloserDamaged, "a CDATA section's end damaged", 0, false},
+            {Variant::Plain, Damage::CommentLeftOpen, "a comment's start put in between records", 0, false},
+            {Variant::Plain, Damage::InstructionLeftOpen, "an instruction's start put in between records", 0,
+             false},
+            {Variant::Plain, Damage::CdataLeftOpenInRecord, "a CDATA section's start put in a record", 1, false},
+            {Variant::Utf16, Damage::CommentLeftOpen, "a comment's start put in between records", 0, false},
+            {Variant::Markup, Damage::CommentLeftOpen, "a comment's start put in before markup", 0, false},
+            {Variant::MarkupSwapped, Damage::InstructionLeftOpen,
+             "an instruction's start put in before markup", 0, false},
+            {Variant::MarkupSwapped, Damage::CdataLeftOpenInRecord, "a CDATA section's start put in a record",
+             1, false},
+            {Variant::Markup, Damage::CommentOpenedInComment, "a comment's start put in a comment", 0, false},
+            {Variant::Markup, Damage::CdataOpenedInCdata, "a CDATA section's start put in CDATA", 0, false},
         };
         for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences}) {
             for (const Row &d : damages) {
@@ -881,6 +922,45 @@ private slots:
         QCOMPARE(QVideoSettingXml::GetItemValue("CLOSE_ITEM", "bIsCloseDlg", "Y"), QString("N"));
         QCOMPARE(QVideoSettingXml::GetItemValue("FormatSet", "Audio_Id", "5000"), QString("5000"));
         QVERIFY(QFileInfo(prefs()).size() < 4096);
+    }
+
+    void whatAReaderWouldRefuseIsNeverWritten_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a setting of 70,000 characters") << "setting";
+        QTest::newRow("a playlist's name of 70,000 characters") << "playlist";
+        QTest::newRow("settings larger than the file's bound") << "file";
+    }
+
+    void whatAReaderWouldRefuseIsNeverWritten()
+    {
+        QFETCH(QString, what);
+        QVERIFY(QVideoSettingXml::SetItemValue("CLOSE_ITEM", "bIsCloseDlg", "N"));
+        QVERIFY(QVideoSettingXml::AppendPlayList("Road"));
+        const QByteArray prefsBefore = readSettled(prefs());
+        const QByteArray listsBefore = readSettled(lists());
+        if (what == "setting") {
+            QVERIFY(!QVideoSettingXml::SetItemValue("FormatSet", "Audio_Id", QString(70000, '5')));
+        } else if (what == "playlist") {
+            QVERIFY(!QVideoSettingXml::AppendPlayList(QString(70000, 'n')));
+        } else {
+            // Each value within its bound, the whole past the file's.
+            QDomDocument doc;
+            QVERIFY(QVideoSettingXml::isValidFile(prefs(), doc));
+            const QString value(60000, 'v');
+            for (qint64 bytes = 0; bytes <= StateFile::kMaxBytes; bytes += value.size()) {
+                QDomElement group = doc.createElement(QStringLiteral("GROUP_%1").arg(bytes));
+                group.setAttribute("v", value);
+                doc.documentElement().appendChild(group);
+            }
+            QVERIFY(!QVideoSettingXml::SaveXml(prefs(), doc));
+        }
+        QCOMPARE(readSettled(prefs()), prefsBefore);
+        QCOMPARE(readSettled(lists()), listsBefore);
+        // Read as the next start reads them: nothing is set aside.
+        QCOMPARE(QVideoSettingXml::GetItemValue("CLOSE_ITEM", "bIsCloseDlg", "Y"), QString("N"));
+        QCOMPARE(QVideoSettingXml::GetAllPlayLists(), QStringList{"Road"});
+        QVERIFY(StateFileNotices::takeAll().isEmpty());
     }
 
     void oversizedFilesAreSetAside()

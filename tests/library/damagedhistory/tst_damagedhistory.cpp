@@ -44,6 +44,8 @@ private slots:
     void damagedHistoryIsRecoveredAndTold();
     void playlistsThatCanBeReadAreKept();
     void missingRecordingsAreDroppedInOnePass();
+    void pathsAsNamedAndEachOnce_data();
+    void pathsAsNamedAndEachOnce();
     void rowsFollowWhatAnotherCopyChanges_data();
     void rowsFollowWhatAnotherCopyChanges();
     void aHistoryLostWhileRunningIsHandledAsAtStart_data();
@@ -193,6 +195,62 @@ void TestDamagedHistory::missingRecordingsAreDroppedInOnePass()
     lib.table.show();
     QTRY_VERIFY_WITH_TIMEOUT(!historyInfo(m_out + "/k1.mp3").attribute("Format_").isEmpty(), 10000);
     QCOMPARE(historyInfo(m_out + "/k3.mp3").attribute("Format_"), QStringLiteral("MP3"));
+}
+
+void TestDamagedHistory::pathsAsNamedAndEachOnce_data()
+{
+    // One recording, "song.mp3", where the file system has it (below the
+    // output folder), and the paths History.xml lists it by, with their
+    // playlists; the path its row and record take, and their playlists.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("listed"); // "path|playlist"
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QStringList>("lists");
+    QTest::newRow("in a folder named AC\\DC") << "AC\\DC/song.mp3" << QStringList{"AC\\DC/song.mp3|Road"}
+                                              << "AC\\DC/song.mp3" << QStringList{"Road"};
+    QTest::newRow("written elsewhere with backslashes")
+        << "old/song.mp3" << QStringList{"old\\song.mp3|Road"} << "old/song.mp3" << QStringList{"Road"};
+    QTest::newRow("listed twice") << "song.mp3" << QStringList{"song.mp3|Road", "song.mp3|Night"}
+                                  << "song.mp3" << QStringList{"Night", "Road"};
+}
+
+void TestDamagedHistory::pathsAsNamedAndEachOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, read);
+    QFETCH(QStringList, lists);
+    const QString made = tone(m_out, "song", "mp3", 1.0);
+    QVERIFY(!made.isEmpty());
+    QVERIFY(QDir().mkpath(QFileInfo(m_out + '/' + file).path()));
+    QVERIFY(made == m_out + '/' + file || QFile::rename(made, m_out + '/' + file));
+    QByteArray bytes = "<ROOTITEM>\n";
+    for (const QString &entry : listed)
+        bytes += QStringLiteral(
+                     "    <Path_item Converted_path_=\"%1/%2\">\n        <CONVERTED_INFO_ Title_=\"song\" "
+                     "Format_=\"MP3\" Extend_=\"mp3\" New_file=\"N\" Video_file=\"N\"/>\n"
+                     "        <List_name ListName=\"%3\"/>\n    </Path_item>\n")
+                     .arg(m_out, entry.section('|', 0, 0), entry.section('|', 1))
+                     .toUtf8();
+    bytes += "</ROOTITEM>\n";
+    for (const QString &list : lists)
+        QVERIFY(QVideoSettingXml::AppendPlayList(list));
+    QVideoSettingXml::waitForHistory();
+    QVERIFY(writeBytes(QVideoSettingXml::historyFilePath(), bytes));
+
+    Library lib;
+    QCOMPARE(lib.shownNames(), QStringList{"song"});
+    QCOMPARE(lib.shownRow("song")->qtext(QRowTexts::FilePath), m_out + '/' + read);
+    const std::optional<convertedInfo> record = QVideoSettingXml::GetConvertedInfo(m_out + '/' + read);
+    QVERIFY(record);
+    QCOMPARE(record->listNames, lists);
+    for (const QString &list : lists) {
+        QVERIFY(lib.show(list));
+        QCOMPARE(lib.shownNames(), QStringList{"song"});
+    }
+    // One entry stays, under the path as written.
+    QCOMPARE(historyPaths(), QStringList{m_out + '/' + listed.first().section('|', 0, 0)});
+    QVERIFY(m_told.isEmpty());
 }
 
 void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges_data()

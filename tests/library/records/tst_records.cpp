@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -622,9 +623,11 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem_data()
                                      << true;
     QTest::newRow("empty and missing texts")
         << QByteArray("/music/b.wav") << QByteArray("Title_=\"\" Extend_=\"wav\"") << true;
-    // A path read with its backslashes as slashes is not the entry's text:
-    // the row keeps its own.
-    QTest::newRow("backslashes in the path") << QByteArray("/music\\old\\c.mp3") << usual << false;
+    // A backslash is part of a name: the path reads as written.
+    QTest::newRow("a backslash in a name") << QByteArray("%1/AC\\DC/c.mp3") << usual << true;
+    // A path written elsewhere with backslashes, whose file has slashes, is
+    // read with slashes: not the entry's text, the row keeps its own.
+    QTest::newRow("backslashes for slashes") << QByteArray("%1\\old\\c.mp3") << usual << false;
     // Beyond what the row's places can count: its own texts, whole.
     QByteArray long_;
     for (int i = 0; i < 40000; ++i)
@@ -638,6 +641,17 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem()
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, attributes);
     QFETCH(bool, shared);
+    // In a folder of the test's own ("%1"), where the file is there.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    path.replace("%1", QFile::encodeName(dir.path()));
+    const QString onDisk = QString::fromUtf8(path).replace(QStringLiteral("\\old\\"),
+                                                           QStringLiteral("/old/"));
+    if (path.contains('\\')) {
+        QVERIFY(QDir().mkpath(QFileInfo(onDisk).path()));
+        QFile file(onDisk);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     QVideoSettingXml::waitForHistory();
     const QString file = QVideoSettingXml::historyFilePath();
     QDir().mkpath(QFileInfo(file).path());
@@ -673,7 +687,8 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem()
         info.genre,         info.time,   info.size,   info.createTime, info.resolution,
         info.extend,        info.format, info.imgPath};
     QCOMPARE(texts(row), expected);
-    QVERIFY(!info.convertedPath.contains('\\'));
+    if (path.contains('\\'))
+        QCOMPARE(info.convertedPath, onDisk);
 
     // A copy shares them; a change gives the row texts of its own, the
     // copy keeps what it had.

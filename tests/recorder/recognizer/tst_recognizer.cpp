@@ -342,6 +342,8 @@ private slots:
     void aFileAfterACutTakesOnlyWhatItHolds();
     void aStreamIsAPlayersOwn_data();
     void aStreamIsAPlayersOwn();
+    void namesPlayedAreCutToASaneLength_data();
+    void namesPlayedAreCutToASaneLength();
     void coversAreReadOneAtATime();
     void aStopNeverWaitsForALookUp();
     void runsJoinWhileTheLookUpWaitsForTheNext();
@@ -758,6 +760,36 @@ void TestRecognizer::aStreamIsAPlayersOwn()
         QCOMPARE(JXNowPlaying::playsOneOf(pidOf(player), names, binary, binary + streams(elsewhere, 101), pids),
                  own);
     }
+}
+
+// A stream names a title, an artist and an album of any length: the
+// recording takes a title's length at most (a longer one would reach the
+// file's tags, its name and the library's record), never half a character.
+void TestRecognizer::namesPlayedAreCutToASaneLength_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("taken");
+    const int bound = JXNowPlaying::kMaxTagChars;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xB5");
+    QTest::newRow("a title") << "Morning Light"
+                             << "Morning Light";
+    QTest::newRow("at the bound") << QString(bound, 't') << QString(bound, 't');
+    QTest::newRow("70,000 characters") << QString(70000, 't') << QString(bound, 't');
+    QTest::newRow("the bound inside a pair") << QString(bound - 1, 't') + pair << QString(bound - 1, 't');
+}
+
+void TestRecognizer::namesPlayedAreCutToASaneLength()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, taken);
+    PulsePlayingStream s;
+    s.properties.insert("media.title", title);
+    s.properties.insert("media.artist", title);
+    s.properties.insert("media.album", QStringLiteral("Dawn"));
+    const JXNowPlaying::Tags tags = JXNowPlaying::fromSoundStreams({s});
+    QCOMPARE(QString::fromUtf8(tags.value("title")), taken);
+    QCOMPARE(QString::fromUtf8(tags.value("artist")), taken);
+    QCOMPARE(QString::fromUtf8(tags.value("album")), QStringLiteral("Dawn"));
 }
 
 // Covers are read on one thread, one file at a time: a file that stalls
