@@ -228,22 +228,26 @@ void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, st
     QLibraryChunk *shown = m_rows.current().shownEntry();
     if (!shown || shown->isAllRecordings() || records.empty())
         return;
+    std::unordered_map<std::string_view, const std::optional<convertedInfo> *> byPath;
+    for (const auto &[path, info] : records)
+        byPath.emplace(path, &info);
     std::vector<IBaseChunk *> going;
     std::vector<IBaseChunk *> kept;
     std::unordered_set<std::string_view> copied;
     for (IBaseChunk *item : shown->GetAudioDatasList()) {
         auto *copy = dynamic_cast<QAudioFileChunk *>(item);
-        const auto found = copy ? records.find(copy->GetFilePath()) : records.end();
-        if (found == records.end()) {
+        const auto found = copy ? byPath.find(copy->textView(QRowTexts::FilePath)) : byPath.end();
+        if (found == byPath.end()) {
             kept.push_back(item);
             continue;
         }
+        const std::optional<convertedInfo> &record = *found->second;
         const QAudioFileChunk *master = m_rows.masterOf(found->first);
-        if (!found->second || !master || !shown->holdsCopyOf(*master)) {
+        if (!record || !master || !shown->holdsCopyOf(*master)) {
             going.push_back(item);
             continue;
         }
-        followRecord(copy, *found->second);
+        followRecord(copy, *record);
         copy->setNewAdd(master->isNewAdd());
         m_rows.rowChanged(copy);
         copied.insert(found->first);
