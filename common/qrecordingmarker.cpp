@@ -13,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <utility>
 
 #include <unistd.h>
 
@@ -80,6 +81,25 @@ bool saved(const QString &markPath, const QJsonObject &mark, QString *why)
     return false;
 }
 
+// The mark at markPath; false with why empty when there is none, with the
+// reason when it cannot be read.
+bool readMark(const QString &markPath, QJsonObject *mark, QString *why)
+{
+    QFile file(markPath);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *why = file.errorString();
+        return false;
+    }
+    *mark = QJsonDocument::fromJson(file.readAll()).object();
+    if (mark->value("path").toString().isEmpty()) {
+        *why = QStringLiteral("it cannot be read");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString QRecordingMarker::folder()
@@ -126,17 +146,34 @@ bool QRecordingMarker::copyTo(const QString &outputPath, const QString &newOutpu
                             << why;
         return false;
     };
-    QFile old(markerPathFor(outputPath));
-    if (!old.exists())
-        return true;
-    if (!old.open(QIODevice::ReadOnly))
-        return failed(old.errorString());
-    QJsonObject o = QJsonDocument::fromJson(old.readAll()).object();
-    if (o.value("path").toString().isEmpty())
-        return failed(QStringLiteral("it cannot be read"));
-    o.insert("path", newOutputPath);
+    QJsonObject o;
     QString why;
+    if (!readMark(markerPathFor(outputPath), &o, &why))
+        return why.isEmpty() || failed(why);
+    o.insert("path", newOutputPath);
     return saved(markerPathFor(newOutputPath), o, &why) || failed(why);
+}
+
+bool QRecordingMarker::markFinished(const QString &outputPath, const convertedInfo &tags, QString *error)
+{
+    auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        qCWarning(lcCommon) << "the recording mark of" << outputPath << "cannot say it is complete:" << why;
+        return false;
+    };
+    const QString markPath = markerPathFor(outputPath);
+    QJsonObject o;
+    QString why;
+    if (!readMark(markPath, &o, &why))
+        return why.isEmpty() || failed(why);
+    o.insert("finished", true);
+    const std::pair<const char *, const QString *> fields[] = {
+        {"title", &tags.title}, {"artist", &tags.artist}, {"album", &tags.album}, {"genre", &tags.genre}};
+    for (const auto &[key, value] : fields)
+        if (!value->isEmpty())
+            o.insert(QLatin1String(key), *value);
+    return saved(markPath, o, &why) || failed(why);
 }
 
 bool QRecordingMarker::remove(const QString &outputPath)
@@ -202,6 +239,7 @@ QList<QRecordingMarker::Entry> QRecordingMarker::pending()
         e.info.album = o.value("album").toString();
         e.info.genre = o.value("genre").toString();
         e.info.videoFile = o.value("video").toBool();
+        e.finished = o.value("finished").toBool();
         entries << e;
     }
     return entries;

@@ -9,6 +9,22 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <mutex>
+
+namespace {
+std::mutex &hookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const QString &)> &beforeFileHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+} // namespace
+
 QFileDisposal::QFileDisposal(QObject *parent)
     : QObject(parent)
 {
@@ -25,20 +41,54 @@ QFileDisposal::~QFileDisposal()
     m_watcher.waitForFinished();
 }
 
+void QFileDisposal::setBeforeFileHook(std::function<void(const QString &)> hook)
+{
+    std::lock_guard<std::mutex> guard(hookMutex());
+    beforeFileHook() = std::move(hook);
+}
+
 void QFileDisposal::start(const QVector<Request> &files, const QString &outputFolder)
 {
     m_taken = false;
-    m_watcher.setFuture(QtConcurrent::run([files, outputFolder] {
+    m_files = files;
+    m_turns = std::make_shared<Turns>(size_t(files.size()));
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard<std::mutex> guard(hookMutex());
+        hook = beforeFileHook();
+    }
+    m_watcher.setFuture(QtConcurrent::run([files, outputFolder, turns = m_turns, hook] {
         Outcomes outcomes;
         outcomes.reserve(files.size());
-        for (const Request &file : files) {
+        for (int i = 0; i < files.size(); ++i) {
+            const Request &file = files.at(i);
             Outcome outcome;
             outcome.path = file.path;
-            outcome.gone = disposeFile(file.path, file.bound, outputFolder, &outcome.reason);
+            int waiting = Waiting;
+            if (!(*turns)[size_t(i)].compare_exchange_strong(waiting, Begun)) {
+                outcome.withdrawn = true;
+            } else {
+                if (hook)
+                    hook(file.path);
+                outcome.gone = disposeFile(file.path, file.bound, outputFolder, &outcome.reason);
+            }
             outcomes.append(std::move(outcome));
         }
         return outcomes;
     }));
+}
+
+bool QFileDisposal::withdraw(const QString &path)
+{
+    for (int i = 0; i < m_files.size(); ++i) {
+        if (m_files.at(i).path != path)
+            continue;
+        int waiting = Waiting;
+        std::atomic<int> &turn = (*m_turns)[size_t(i)];
+        if (!turn.compare_exchange_strong(waiting, Withdrawn) && waiting != Withdrawn)
+            return false;
+    }
+    return true;
 }
 
 QFileDisposal::Outcomes QFileDisposal::finish()

@@ -3,13 +3,20 @@
 // upwards, but never the output folder, a folder above it, or the folder
 // the history names as the recording's bound. A job deletes its files on a
 // worker, so that the window never waits for the disk, and reports what
-// became of each file.
+// became of each file. A file may be taken out of a job until the worker
+// comes to it (a rename of its recording meanwhile): the job then leaves it
+// alone.
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QFileDisposal : public QObject
 {
@@ -22,12 +29,13 @@ public:
         QString bound;
     };
     // What became of one file: gone (deleted, or no longer there), or not
-    // and why.
+    // and why; withdrawn when it was taken out of the job before its turn.
     struct Outcome
     {
         QString path;
         bool gone = false;
         QString reason;
+        bool withdrawn = false;
     };
     using Outcomes = QVector<Outcome>;
 
@@ -40,6 +48,14 @@ public:
     // Waits for the worker and hands over what `disposed` would (once; at
     // a close, when no signal can be heard any more).
     Outcomes finish();
+    // Takes the file at path out of the job, unless the worker has come to
+    // it already (false then: it is being deleted, or is done with). A path
+    // the job does not hold is left alone: true. Never waits.
+    bool withdraw(const QString &path);
+
+    // Called on the worker with each file it has come to, before the file
+    // is deleted; tests hold the worker with it. Set while no job runs.
+    static void setBeforeFileHook(std::function<void(const QString &path)> hook);
 
     // Removes one file, then its emptied folders; stops below `bound` (when
     // set) and below the output folder. A folder holding anything, hidden
@@ -61,6 +77,12 @@ signals:
     void disposed(const QFileDisposal::Outcomes &outcomes);
 
 private:
+    // Each file's turn, shared with the worker: waiting, begun, withdrawn.
+    enum Turn { Waiting, Begun, Withdrawn };
+    using Turns = std::vector<std::atomic<int>>;
+
     QFutureWatcher<Outcomes> m_watcher;
     bool m_taken = false;
+    QVector<Request> m_files;
+    std::shared_ptr<Turns> m_turns;
 };

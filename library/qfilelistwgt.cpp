@@ -64,7 +64,7 @@ QFileListWgt::QFileListWgt(QWidget *parent)
     m_membership = new QPlaylistMembership(m_rows, m_tbViewFile, this);
     m_playback = new QLibraryPlayback(m_rows, m_tbViewFile, m_pSortModel, this);
     m_editing = new QLibraryEditing(m_rows, m_controls, m_tbViewFile, m_pSortModel, this, this);
-    m_renaming = new QLibraryRenaming(m_rows, this);
+    m_renaming = new QLibraryRenaming(m_rows, m_deletion, this);
     connectParts();
 
     // The history is read on a worker: the window shows at once, and the

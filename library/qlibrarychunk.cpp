@@ -1,6 +1,7 @@
 #include "library/qlibrarychunk.h"
 
 #include "library/libraryitemids.h"
+#include "library/qaudiofilechunk.h"
 #include "library/qhistorychunk.h"
 
 #include <QCoreApplication>
@@ -83,4 +84,14 @@ bool QLibraryChunk::isLatestRecordings() const
     return m_type == ListAll
            && const_cast<QLibraryChunk *>(this)->GetTitle()
                   == QCoreApplication::translate("QFileListWgt", "Latest Recordings").toStdString();
+}
+
+bool QLibraryChunk::holdsCopyOf(const QAudioFileChunk &master) const
+{
+    if (master.GetAudioState() == QAudioFileChunk::AudioNoFile)
+        return false;
+    if (isPlaylist())
+        return master.GetListNamePos(const_cast<QLibraryChunk *>(this)->GetTitle()) >= 0;
+    return m_type == ListAll && !isAllRecordings() && master.isNewAdd()
+           && master.GetAudioState() != QAudioFileChunk::AudioRecording;
 }

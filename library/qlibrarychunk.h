@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QAudioFileChunk;
+
 class QLibraryChunk : public IBaseChunk
 {
 public:
@@ -59,6 +61,11 @@ public:
     bool isAllRecordings() const;
     bool isLatestRecordings() const;
     bool isPlaylist() const { return m_type == ListCustom; }
+    // The entry shows a copy of the master row: a playlist when the row names
+    // it, "Latest Recordings" when it is new (and not the running
+    // recording); never a row whose file is gone. "All Recordings" shows the
+    // master rows themselves, other entries none.
+    bool holdsCopyOf(const QAudioFileChunk &master) const;
 
 private:
     quint64 m_itemId = 0;

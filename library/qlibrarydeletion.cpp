@@ -9,13 +9,32 @@
 #include "library/qlibraryquestions.h"
 #include "library/qlibraryrows.h"
 
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+namespace {
+// A print of a record: another record of the same path (a new recording
+// that took the name) differs from it. Never 0.
+size_t printOf(const convertedInfo &info)
+{
+    QString all;
+    for (const QString *field :
+         {&info.imgPath, &info.preferencePath, &info.resolution, &info.time, &info.size, &info.createTime,
+          &info.format, &info.extend, &info.title, &info.artist, &info.album, &info.genre})
+        all += *field + QChar(0);
+    all += info.listNames.join(QChar(0)) + QChar(info.videoFile ? 'v' : '-') + QChar(info.newFile ? 'n' : '-');
+    const size_t print = std::hash<std::u16string_view>()(
+        std::u16string_view(reinterpret_cast<const char16_t *>(all.utf16()), size_t(all.size())));
+    return print ? print : 1;
+}
+} // namespace
 
 QLibraryDeletion::QLibraryDeletion(QLibraryRows &rows, QAudioFileTableView *view, QWidget *owner,
                                    QObject *parent)
@@ -38,8 +57,19 @@ QLibraryDeletion::~QLibraryDeletion()
             if (outcome.gone)
                 gone << outcome.path;
         if (!gone.isEmpty())
-            QVideoSettingXml::removeConvertedInfos(gone);
+            QVideoSettingXml::removeConvertedInfos(recordsToForget(gone, running.taken));
     }
+}
+
+bool QLibraryDeletion::takeOut(const QString &path)
+{
+    if (!m_deleting.contains(path))
+        return true;
+    for (const Running &running : m_running)
+        if (running.job && !running.job->withdraw(path))
+            return false;
+    m_deleting.remove(path);
+    return true;
 }
 
 int QLibraryDeletion::showAskDlg(const QString &text)
@@ -124,30 +154,45 @@ void QLibraryDeletion::deleteFiles(const std::vector<QAudioFileChunk *> &rows, b
     const QVector<std::optional<convertedInfo>> records = QVideoSettingXml::GetConvertedInfos(paths);
     QVector<QFileDisposal::Request> files;
     files.reserve(paths.size());
-    for (int i = 0; i < paths.size(); ++i)
-        files.append({paths.at(i), records.at(i) ? records.at(i)->preferencePath : QString()});
+    TakenFiles taken;
+    taken.reserve(paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::optional<convertedInfo> &record = records.at(i);
+        files.append({paths.at(i), record ? record->preferencePath : QString()});
+        Taken &file = taken[paths.at(i)];
+        for (QAudioFileChunk *row : m_rows.mastersAt(paths.at(i).toStdString()))
+            file.masters.push_back(row->itemId());
+        file.record = record ? printOf(*record) : 0;
+    }
     if (files.isEmpty())
         return;
     auto *job = new QFileDisposal(this);
     connect(job, &QFileDisposal::disposed, this,
             [this, job](const QFileDisposal::Outcomes &outcomes) { filesDisposed(job, outcomes); });
-    m_running.push_back({job, wholeEntry ? m_rows.current().shownEntry() : nullptr});
+    m_running.push_back({job, wholeEntry ? m_rows.current().shownEntry() : nullptr, std::move(taken)});
     job->start(files, QConverterOperate::getConverterPath());
 }
 
 void QLibraryDeletion::filesDisposed(QFileDisposal *job, const QFileDisposal::Outcomes &outcomes)
 {
     LibraryItemRef<QLibraryChunk> wholeEntry;
+    TakenFiles taken;
     const auto running = std::find_if(m_running.begin(), m_running.end(),
                                       [job](const Running &r) { return r.job == job; });
     if (running != m_running.end()) {
         wholeEntry = running->wholeEntry;
+        taken = std::move(running->taken);
         m_running.erase(running);
     }
     job->deleteLater();
     QStringList gone;
     QStringList kept;
     for (const QFileDisposal::Outcome &outcome : outcomes) {
+        if (outcome.withdrawn) {
+            // Taken out by a rename: it left the deleting files then.
+            kept << tr("%1: it was renamed before its turn came").arg(outcome.path);
+            continue;
+        }
         m_deleting.remove(outcome.path);
         if (outcome.gone)
             gone << outcome.path;
@@ -155,7 +200,7 @@ void QLibraryDeletion::filesDisposed(QFileDisposal *job, const QFileDisposal::Ou
             kept << tr("%1: %2").arg(outcome.path, outcome.reason);
     }
     if (!gone.isEmpty())
-        forgetFiles(gone);
+        forgetFiles(gone, taken);
     QLibraryChunk *entry = wholeEntry.get();
     if (kept.isEmpty() && entry && entry == m_rows.current().shownEntry())
         shownEntryEmptied();
@@ -171,32 +216,76 @@ void QLibraryDeletion::filesDisposed(QFileDisposal *job, const QFileDisposal::Ou
     emit deletionEnded();
 }
 
-void QLibraryDeletion::forgetFiles(const QStringList &paths)
+QStringList QLibraryDeletion::recordsToForget(const QStringList &paths, const TakenFiles &taken)
+{
+    const QVector<std::optional<convertedInfo>> records = QVideoSettingXml::GetConvertedInfos(paths);
+    QStringList forget;
+    forget.reserve(paths.size());
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::optional<convertedInfo> &record = records.at(i);
+        if (!record)
+            continue;
+        const auto found = taken.constFind(paths.at(i));
+        // Another record of a file that is there again: a recording that
+        // took the name after the file was deleted.
+        if (found != taken.constEnd() && printOf(*record) != found->record && QFileInfo::exists(paths.at(i)))
+            continue;
+        forget << paths.at(i);
+    }
+    return forget;
+}
+
+void QLibraryDeletion::forgetFiles(const QStringList &paths, const TakenFiles &taken)
 {
     QLibraryCurrent &current = m_rows.current();
     // The records in one change of the history.
-    QVideoSettingXml::removeConvertedInfos(paths);
+    QVideoSettingXml::removeConvertedInfos(recordsToForget(paths, taken));
     std::vector<std::string> texts;
     texts.reserve(size_t(paths.size()));
     for (const QString &path : paths)
         texts.push_back(path.toStdString());
     const std::unordered_set<std::string_view> gone(texts.begin(), texts.end());
-    // Whichever row of them plays, in whatever entry, plays no more.
-    const QAudioFileChunk *playing = current.playingRow();
-    const bool wasPlaying = playing && gone.count(playing->textView(QRowTexts::FilePath));
-    if (wasPlaying)
-        current.setPlayingRow(nullptr);
-    // Their master rows, found by path; the running recording's row is
-    // never taken: the name its tags plan may be a deleted file's.
+    // The master rows taken with the files, found by id (by path when none
+    // were taken); the running recording's row is never taken: the name its
+    // tags plan may be a deleted file's. A row that came for a path since
+    // (a recording that took the name) is not theirs and stays.
     const QAudioFileChunk *recording = current.recordingRow();
     std::vector<IBaseChunk *> going;
+    for (int i = 0; i < paths.size(); ++i) {
+        const std::string_view path = texts[size_t(i)];
+        const auto found = taken.constFind(paths.at(i));
+        if (found == taken.constEnd()) {
+            for (QAudioFileChunk *row : m_rows.mastersAt(path))
+                going.push_back(row);
+            continue;
+        }
+        for (quint64 id : found->masters) {
+            auto *row = dynamic_cast<QAudioFileChunk *>(m_rows.rowOfId(id));
+            if (row && row != recording && row->textView(QRowTexts::FilePath) == path)
+                going.push_back(row);
+        }
+    }
+    const std::unordered_set<const IBaseChunk *> goingRows(going.begin(), going.end());
+    // The paths that stay listed by a row of their own.
+    std::unordered_set<std::string_view> stillListed;
     for (std::string_view path : gone)
         for (QAudioFileChunk *row : m_rows.mastersAt(path))
-            going.push_back(row);
-    const auto goes = [&](IBaseChunk *item) {
-        const auto *row = dynamic_cast<QAudioFileChunk *>(item);
-        return row && row != recording && gone.count(row->textView(QRowTexts::FilePath)) > 0;
+            if (!goingRows.count(row))
+                stillListed.insert(path);
+    const auto goes = [&](const IBaseChunk *item) {
+        if (goingRows.count(item))
+            return true;
+        const auto *row = dynamic_cast<const QAudioFileChunk *>(item);
+        if (!row || row == recording)
+            return false;
+        const std::string_view path = row->textView(QRowTexts::FilePath);
+        return gone.count(path) > 0 && stillListed.count(path) == 0;
     };
+    // Whichever row of them plays, in whatever entry, plays no more.
+    const QAudioFileChunk *playing = current.playingRow();
+    const bool wasPlaying = playing && goes(playing);
+    if (wasPlaying)
+        current.setPlayingRow(nullptr);
     // The shown entry's own copies go with them; other entries make theirs
     // again when next shown.
     QLibraryChunk *shown = current.shownEntry();
@@ -204,7 +293,7 @@ void QLibraryDeletion::forgetFiles(const QStringList &paths)
     bool shownChanged = false;
     if (shown && !shown->isAllRecordings()) {
         for (IBaseChunk *item : shown->GetAudioDatasList()) {
-            const bool copyGoes = goes(item);
+            const bool copyGoes = !goingRows.count(item) && goes(item);
             (copyGoes ? going : kept).push_back(item);
             shownChanged = shownChanged || copyGoes;
         }
@@ -217,7 +306,12 @@ void QLibraryDeletion::forgetFiles(const QStringList &paths)
     for (IBaseChunk *row : going)
         delete row;
     showEntryRows();
-    emit emitRemovePlayFiles(paths);
+    // The bar lets go of the files no row lists any more.
+    QStringList unlisted;
+    for (int i = 0; i < paths.size(); ++i)
+        if (!stillListed.count(texts[size_t(i)]))
+            unlisted << paths.at(i);
+    emit emitRemovePlayFiles(unlisted);
     if (wasPlaying && current.playingEntry())
         current.playingEntry()->SetIsPlaying(false);
 }

@@ -10,6 +10,7 @@
 #include "library/libraryitemids.h"
 #include "library/qfiledisposal.h"
 
+#include <QHash>
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,11 @@ public:
 
     // Files whose deletion has not come back yet.
     bool isDeleting() const { return !m_deleting.isEmpty(); }
+    // The file at path is to keep its row (it is being renamed): it leaves
+    // the deletions on their way, and the user is told it was not deleted
+    // when they come back. False when a worker is deleting it already (or
+    // has): its row goes with it then.
+    bool takeOut(const QString &path);
 
 signals:
     void emitRemovePlayFiles(QStringList pathList);
@@ -67,11 +73,24 @@ private:
     // Deletes the rows' files on a worker; wholeEntry when they were all
     // the shown entry's rows.
     void deleteFiles(const std::vector<QAudioFileChunk *> &rows, bool wholeEntry);
+    // What a deletion took of each file when it was asked for: the master
+    // rows of its path and a print of its record. Its answer removes those
+    // rows and that record only: a recording that takes the path
+    // meanwhile (a new file of the same name) stays.
+    struct Taken
+    {
+        std::vector<quint64> masters;
+        size_t record = 0; // 0: none
+    };
+    using TakenFiles = QHash<QString, Taken>;
     // A worker's files came back: the gone ones' rows and records go.
     void filesDisposed(QFileDisposal *job, const QFileDisposal::Outcomes &outcomes);
-    // The files are gone: their records, every row of them (but the
-    // running recording's) and whatever plays them.
-    void forgetFiles(const QStringList &paths);
+    // The files are gone: the rows and records taken of them (but the
+    // running recording's row), and whatever plays them.
+    void forgetFiles(const QStringList &paths, const TakenFiles &taken);
+    // Of the gone files, those whose records go: all but a record that
+    // changed since it was taken and names a file that is there again.
+    static QStringList recordsToForget(const QStringList &paths, const TakenFiles &taken);
     // The shown rows are the shown entry's.
     void showEntryRows();
     // The shown entry lost its rows: the bar lets go of them when it plays it.
@@ -89,6 +108,7 @@ private:
     {
         QPointer<QFileDisposal> job;
         LibraryItemRef<QLibraryChunk> wholeEntry;
+        TakenFiles taken;
     };
     std::vector<Running> m_running;
     // The files they are deleting: asked for again meanwhile, they are not

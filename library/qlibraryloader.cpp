@@ -9,6 +9,7 @@
 #include "library/qformatfilljob.h"
 #include "library/qhistoryearlyread.h"
 #include "library/qhistoryrepair.h"
+#include "library/qlibrarychunk.h"
 #include "library/qlibraryquestions.h"
 #include "library/qlibraryrows.h"
 #include "library/qrecordingrecoveryjob.h"
@@ -21,7 +22,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 QLibraryLoader::QLibraryLoader(QLibraryRows &rows, const QRowControls &controls, QWidget *owner, QObject *parent)
     : QObject(parent)
@@ -216,6 +219,7 @@ void QLibraryLoader::OnHistoryChangedElsewhere(const QStringList &paths)
     // Only the rows of these paths are read: a large library is not walked.
     std::vector<IBaseChunk *> going;
     std::vector<IBaseChunk *> changed;
+    std::vector<const convertedInfo *> added;
     for (auto &[path, info] : records) {
         const std::vector<QAudioFileChunk *> rows = m_rows.mastersAt(path);
         for (QAudioFileChunk *row : rows) {
@@ -223,28 +227,82 @@ void QLibraryLoader::OnHistoryChangedElsewhere(const QStringList &paths)
                 going.push_back(row);
                 continue;
             }
-            // The row's own state (new in this session, playing) stays.
-            const bool isNew = row->isNewAdd();
-            row->setFromRecord(*info);
-            row->setNewAdd(isNew);
-            QList<std::string> names;
-            for (const QString &name : info->listNames)
-                names << name.toStdString();
-            row->SetListsBelong(names);
+            followRecord(row, *info);
             changed.push_back(row);
         }
-        if (!rows.empty())
-            info.reset(); // has its row
+        if (rows.empty() && info)
+            added.push_back(&*info);
     }
     for (IBaseChunk *row : changed)
         m_rows.rowChanged(row);
     m_rows.forgetRows(going);
     for (IBaseChunk *row : going)
         delete row;
-    for (const auto &[path, info] : records)
-        if (info)
-            m_rows.addRow(m_controls.rowOf(*info));
+    for (const convertedInfo *info : added)
+        m_rows.addRow(m_controls.rowOf(*info));
+    followInShownEntry(records);
     emit rowsJoined();
+}
+
+void QLibraryLoader::followRecord(QAudioFileChunk *row, const convertedInfo &info)
+{
+    // The row's own state (new in this session, playing) stays.
+    const bool isNew = row->isNewAdd();
+    row->setFromRecord(info);
+    row->setNewAdd(isNew);
+    QList<std::string> names;
+    for (const QString &name : info.listNames)
+        names << name.toStdString();
+    row->SetListsBelong(names);
+}
+
+void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, std::optional<convertedInfo>> &records)
+{
+    // A shown playlist (or "Latest Recordings") holds copies of the master
+    // rows: they follow in this turn too. Entries not shown make theirs
+    // again when next shown.
+    QLibraryChunk *shown = m_rows.current().shownEntry();
+    if (!shown || shown->isAllRecordings() || records.empty())
+        return;
+    std::unordered_map<std::string_view, const std::optional<convertedInfo> *> byPath;
+    for (const auto &[path, info] : records)
+        byPath.emplace(path, &info);
+    std::vector<IBaseChunk *> going;
+    std::vector<IBaseChunk *> kept;
+    std::unordered_set<std::string_view> copied;
+    for (IBaseChunk *item : shown->GetAudioDatasList()) {
+        auto *copy = dynamic_cast<QAudioFileChunk *>(item);
+        const auto found = copy ? byPath.find(copy->textView(QRowTexts::FilePath)) : byPath.end();
+        if (found == byPath.end()) {
+            kept.push_back(item);
+            continue;
+        }
+        const std::optional<convertedInfo> &record = *found->second;
+        const QAudioFileChunk *master = m_rows.masterOf(found->first);
+        if (!record || !master || !shown->holdsCopyOf(*master)) {
+            going.push_back(item);
+            continue;
+        }
+        followRecord(copy, *record);
+        copy->setNewAdd(master->isNewAdd());
+        m_rows.rowChanged(copy);
+        copied.insert(found->first);
+        kept.push_back(item);
+    }
+    if (!going.empty()) {
+        m_rows.forgetRows(going);
+        shown->SetAudioDatasList(std::move(kept));
+        for (IBaseChunk *row : going)
+            delete row;
+    }
+    // Records that came to the entry (added, or now naming the playlist).
+    for (const auto &[path, info] : records) {
+        if (!info || copied.count(path))
+            continue;
+        QAudioFileChunk *master = m_rows.masterOf(path);
+        if (master && shown->holdsCopyOf(*master))
+            m_rows.showRow(m_controls.copyOf(master));
+    }
 }
 
 void QLibraryLoader::afterPaint()

@@ -5,6 +5,7 @@
 // joined when whole; and the formats missing from the history, read from
 // the files once the table is painted.
 
+#include "common/convertedinfo.h"
 #include "library/qhistoryloadjob.h"
 #include "library/qrowindex.h"
 
@@ -16,9 +17,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class IBaseChunk;
+class QAudioFileChunk;
 class QLibraryRows;
 class QRowControls;
 class QWidget;
@@ -52,7 +57,8 @@ private:
     void joinHistoryRows();
     void OnRecordingsRecovered(const QList<convertedInfo> &records);
     void OnFormatsFilled(const QList<QPair<QString, QString>> &formats);
-    // Records another copy of the program added, changed or removed.
+    // Records another copy of the program added, changed or removed: the
+    // master rows follow, and so do the shown entry's copies, in one turn.
     void OnHistoryChangedElsewhere(const QStringList &paths);
     // The history was found damaged or removed while the library followed
     // it, and was written back with every record it held.
@@ -63,6 +69,9 @@ private:
     // returned, and the one message about the damaged state files is shown.
     QList<convertedInfo> recoverAfterDamage(const std::function<QStringList()> &listed,
                                             const QSet<QString> &beingMade);
+    // The row shows the record another copy wrote.
+    static void followRecord(QAudioFileChunk *row, const convertedInfo &info);
+    void followInShownEntry(const std::unordered_map<std::string, std::optional<convertedInfo>> &records);
 
     QLibraryRows &m_rows;
     const QRowControls &m_controls;

@@ -5,11 +5,13 @@
 #include "library/qaudiofilechunk.h"
 #include "library/qaudiofilemodel.h"
 #include "library/qlibrarychunk.h"
+#include "library/qlibrarydeletion.h"
 #include "library/qlibraryrows.h"
 
-QLibraryRenaming::QLibraryRenaming(QLibraryRows &rows, QObject *parent)
+QLibraryRenaming::QLibraryRenaming(QLibraryRows &rows, QLibraryDeletion *deletion, QObject *parent)
     : QObject(parent)
     , m_rows(rows)
+    , m_deletion(deletion)
 {
 }
 
@@ -47,6 +49,9 @@ bool QLibraryRenaming::OnRenameFile(const QModelIndex &index, QString title)
     if (newPath == oldPath)
         return false;
     newName = QFileNameRules::fileNameOf(newPath);
+    // Renamed, the file would stay where its deletion no longer finds it.
+    if (m_deletion && !m_deletion->takeOut(item->qtext(QRowTexts::FilePath)))
+        return false;
     emit emitCloseFileIfIsPlaying(oldPath);
     QAudioFileChunk *master = m_rows.masterOf(item->textView(QRowTexts::FilePath));
     if (!QFileNameRules::moveWithoutReplacing(oldPath, newPath))

@@ -7,14 +7,17 @@
 
 #include <QModelIndex>
 #include <QObject>
+#include <QPointer>
 
+class QLibraryDeletion;
 class QLibraryRows;
 
 class QLibraryRenaming : public QObject
 {
     Q_OBJECT
 public:
-    explicit QLibraryRenaming(QLibraryRows &rows, QObject *parent = nullptr);
+    // A file being deleted is renamed only once the deletion let go of it.
+    QLibraryRenaming(QLibraryRows &rows, QLibraryDeletion *deletion, QObject *parent = nullptr);
 
 signals:
     void emitCloseFileIfIsPlaying(QString path);
@@ -23,10 +26,13 @@ signals:
 
 public slots:
     // True when the file got the title as its name (or a free "title(n)").
+    // A row whose file a deletion is on its way to is taken out of it first;
+    // one whose file is being deleted already is not renamed.
     bool OnRenameFile(const QModelIndex &index, QString title);
     // The tags of the row in the edit dialog.
     void OnAudioTagChange(VEAudioTagInfo tagInfo, QString imagePath);
 
 private:
     QLibraryRows &m_rows;
+    QPointer<QLibraryDeletion> m_deletion;
 };

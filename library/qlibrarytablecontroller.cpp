@@ -86,17 +86,10 @@ void QLibraryTableController::makeEntryRows(QLibraryChunk *entry)
     // The model lets go of the old copies before they go.
     m_rows.show({});
     entry->ClearAudioDatasList();
-    const std::string title = entry->GetTitle();
     // Made in the master rows' order, which is the table's.
     for (IBaseChunk *item : m_rows.all()) {
         auto *master = dynamic_cast<QAudioFileChunk *>(item);
-        if (!master || master->GetAudioState() == QAudioFileChunk::AudioNoFile)
-            continue;
-        const bool belongs = entry->isPlaylist()
-                                 ? master->GetListNamePos(title) >= 0
-                                 : master->isNewAdd()
-                                       && master->GetAudioState() != QAudioFileChunk::AudioRecording;
-        if (!belongs)
+        if (!master || !entry->holdsCopyOf(*master))
             continue;
         QAudioFileChunk *copy = m_controls.copyOf(master);
         entry->AddAudioChunk(copy);

@@ -33,7 +33,8 @@ QList<QRecordingRecovery::Repaired> QRecordingRecovery::repair(const QList<QReco
             QFile::remove(e.markerPath);
             continue;
         }
-        if (!rz_recorder_repair(path.toUtf8().constData(), e.muxer.toUtf8().constData())) {
+        // A finished file is whole, perhaps tagged: only its record is missing.
+        if (!e.finished && !rz_recorder_repair(path.toUtf8().constData(), e.muxer.toUtf8().constData())) {
             qCWarning(lcLibrary) << "interrupted recording" << path << "cannot be repaired; it is left as it is";
             continue;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Brings the recordings that a crash, a kill or a power loss interrupted into
 // the library: each file left with a mark of a recording in progress is
-// repaired and recorded in "History.xml" once, as a new recording. The
+// repaired (unless the mark says it was finished) and recorded in
+// "History.xml" once, as a new recording. The
 // repair (seconds for a long file) is the slow half and may run on a worker
 // thread; recording the repaired files in the history is the GUI thread's,
 // which owns the history. A mark goes only once the record is in the file:

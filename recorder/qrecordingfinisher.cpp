@@ -13,12 +13,40 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <pthread.h>
 
 namespace {
 std::mutex g_hookMutex;
 std::function<void()> g_beforeFinish;
 std::function<void(const QString &)> g_beforeTags;
+std::function<void(const QString &)> g_finished;
+
+// Calls the hook set in `slot`, if any, outside the lock.
+template<typename... Params, typename... Args>
+void callHook(const std::function<void(Params...)> &slot, Args &&...args)
+{
+    std::function<void(Params...)> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_hookMutex);
+        hook = slot;
+    }
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+// What the record of a recording carries of the tags recognised in it.
+convertedInfo recordTagsOf(const std::optional<JXRecognizerAudioTagInfo> &tags)
+{
+    convertedInfo record;
+    if (tags && tags->namesSomething()) {
+        record.title = QString::fromUtf8(tags->title);
+        record.artist = QString::fromUtf8(tags->artist);
+        record.album = QString::fromUtf8(tags->album);
+        record.genre = QString::fromUtf8(tags->genre);
+    }
+    return record;
+}
 } // namespace
 
 QRecordingFinisher::~QRecordingFinisher()
@@ -37,6 +65,12 @@ void QRecordingFinisher::setBeforeTagsHook(std::function<void(const QString &)> 
 {
     std::lock_guard<std::mutex> guard(g_hookMutex);
     g_beforeTags = std::move(hook);
+}
+
+void QRecordingFinisher::setFinishedHook(std::function<void(const QString &)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookMutex);
+    g_finished = std::move(hook);
 }
 
 void QRecordingFinisher::start(Job job, std::function<void()> done)
@@ -76,15 +110,7 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
         out.errorCode = rz_recorder_error_code(job.recorder);
         out.errorText = QString::fromUtf8(rz_recorder_error_text(job.recorder));
     }
-    {
-        std::function<void()> hook;
-        {
-            std::lock_guard<std::mutex> guard(g_hookMutex);
-            hook = g_beforeFinish;
-        }
-        if (hook)
-            hook();
-    }
+    callHook(g_beforeFinish);
     out.finished = rz_recorder_finish(job.recorder);
     if (!out.finished) {
         out.finishError = QString::fromUtf8(rz_recorder_error_text(job.recorder));
@@ -94,16 +120,14 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
     std::optional<JXRecognizerAudioTagInfo> tags;
     if (job.tags)
         tags = job.tags->get();
+    // From here the file is whole: a repair at the next start would only
+    // undo the tags written below. Its mark says so, and what its record
+    // carries, until the history file holds that record (the owner removes
+    // it then); tagging moves it with the file's name.
+    if (out.finished)
+        QRecordingMarker::markFinished(job.path, recordTagsOf(tags));
     if (tags && out.finished && QFileInfo(job.path).size() > 0) {
-        {
-            std::function<void(const QString &)> hook;
-            {
-                std::lock_guard<std::mutex> guard(g_hookMutex);
-                hook = g_beforeTags;
-            }
-            if (hook)
-                hook(job.path);
-        }
+        callHook(g_beforeTags, job.path);
         // Writing tags moves or appends to the file: after a failed write
         // that could cut off the sound kept. The record carries them only.
         out.tagging = QRecordingTagging::apply(job.path, *tags,
@@ -120,10 +144,10 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
         qCWarning(lcRecorder) << "no recording was written to" << job.path;
         QFile::remove(job.path);
     }
-    // An incomplete file keeps its mark: the next start repairs it. The mark
-    // goes last: until the file is tagged and named, another copy of the
-    // program starting meanwhile leaves it alone.
-    if (out.finished)
+    // A removed file needs no mark. A kept one keeps it (an incomplete one
+    // for its repair at the next start), and another copy of the program
+    // starting meanwhile leaves it alone while this one runs.
+    if (!out.fileKept)
         QRecordingMarker::remove(out.tagging.path);
     if (job.thumbnail.valid()) {
         // A recording stopped right after its first frame is done before its
@@ -134,5 +158,6 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
             qCWarning(lcRecorder) << "the thumbnail of" << job.path
                                   << "was not written in time; the record goes without";
     }
+    callHook(g_finished, out.tagging.path);
     return out;
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The slow end of one stopped recording, on a worker thread of its own:
 // waits until the capture threads that were asked to stop have handed on
-// their last sound, stops and finishes the codec-layer recorder, writes the
-// tags recognised in the recording into the complete file and names it after
-// them, removes the recording's mark and reads what its history record needs
-// from the file. Its owner hears of the end through the
-// callback (called on the worker, last thing) and takes the outcome on its
-// own thread.
+// their last sound, stops and finishes the codec-layer recorder, marks the
+// recording as complete (its mark stays until its record is in the history
+// file), writes the tags recognised in the recording into the file and
+// names it after them, and reads what its history record needs from the
+// file. Its owner hears of the end through the callback (called on the
+// worker, last thing) and takes the outcome on its own thread.
 
 #include "recorder/qrecordingtagging.h"
 
@@ -81,6 +81,10 @@ public:
     // completed file at path; tests hold or spoil the write with it. Set
     // while no recording stops.
     static void setBeforeTagsHook(std::function<void(const QString &path)> hook);
+    // Called on the worker once the file at path is complete, tagged and
+    // named, just before its owner hears of it; tests end the process there.
+    // Set while no recording stops.
+    static void setFinishedHook(std::function<void(const QString &path)> hook);
 
 private:
     static Outcome run(const Job &job);

@@ -60,6 +60,7 @@ QRecordObject::~QRecordObject()
     // A recording running or finishing at the end is completed before anything goes.
     stopRecorder();
     waitForFinish();
+    m_finishedMarks.settleNow();
     m_imageWriter.reset();
     // The captures go before the recorder they push into.
     delete m_track1;
@@ -413,7 +414,10 @@ void QRecordObject::completeFinish()
     info.album = out.tagging.album;
     info.genre = out.tagging.genre;
     if (out.fileKept) {
-        QVideoSettingXml::SaveConvertedInfo(info);
+        // A complete file's mark goes once the file of the history holds its
+        // record; an incomplete one's stays for its repair at the next start.
+        if (QVideoSettingXml::SaveConvertedInfo(info) && out.finished)
+            m_finishedMarks.removeWhenWritten(info.convertedPath);
         emit emitFinishRecordFile(info.convertedPath);
     }
     if (out.writeFailed && !m_writeFailureReported) {

@@ -4,6 +4,7 @@
 // the history record of every finished file.
 
 #include "common/convertedinfo.h"
+#include "recorder/qfinishedmarks.h"
 #include "recorder/qrecordingfinisher.h"
 #include "recorder/qutilthread.h"
 #include "recorder/recordingimagewriter.h"
@@ -48,7 +49,9 @@ public:
     // Stops the current recording at once; its file is completed on a
     // worker, and then, on this object's thread, its history record is
     // stored and emitFinishRecordFile and emitRecordingCompleted follow.
-    // A second call stores nothing.
+    // The recording's mark goes once the history file holds the record (at
+    // the latest when this object goes, which waits for the history's
+    // writes then). A second call stores nothing.
     void stopRecorder(SourcesAfterStop sources = StopSources);
     // A stopped recording's file is still being completed.
     bool isFinishing() const { return m_finisher.isPending(); }
@@ -146,6 +149,8 @@ private:
     };
     std::unique_ptr<StopReport> m_stopReport;
     QRecordingFinisher m_finisher;
+    // The marks of stored recordings, until the history file holds them.
+    QFinishedMarks m_finishedMarks;
     std::mutex m_tagsMutex; // the pointer; the capture thread reads it
     std::shared_ptr<QRecognizedTags> m_tags;
     bool m_writeFailureReported = false;

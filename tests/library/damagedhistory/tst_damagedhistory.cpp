@@ -15,7 +15,9 @@
 #include "common/statefile.h"
 #include "common/statefilelock.h"
 #include "library/qaudiofilechunk.h"
+#include "library/qlibraryloader.h"
 #include "library/qlibraryquestions.h"
+#include "library/qlibraryrows.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -256,9 +258,14 @@ void TestDamagedHistory::pathsAsNamedAndEachOnce()
 void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("a record added") << "add";
-    QTest::newRow("a record changed") << "change";
-    QTest::newRow("a record removed") << "remove";
+    QTest::addColumn<QString>("shown"); // the entry shown while the other copy changes the history
+    for (const QString shown : {"All Recordings", "Road"}) {
+        const QString in = shown == "Road" ? ", a playlist shown" : "";
+        QTest::newRow(qPrintable("a record added" + in)) << "add" << shown;
+        QTest::newRow(qPrintable("a record changed" + in)) << "change" << shown;
+        QTest::newRow(qPrintable("a record removed" + in)) << "remove" << shown;
+        QTest::newRow(qPrintable("a record leaves the playlist" + in)) << "leave" << shown;
+    }
 }
 
 void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
@@ -267,14 +274,21 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
     // under the copies' lock, the file replaced whole. The table follows
     // without being started again.
     QFETCH(QString, change);
+    QFETCH(QString, shown);
     const QString a = tone(m_out, "a", "mp3", 1.0);
     const QString b = tone(m_out, "b", "mp3", 1.0);
     const QString d = tone(m_out, "d", "mp3", 1.0);
     // a is new in this session: in "Latest Recordings" whatever its record says.
-    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00", true)));
-    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(b, "02-01-2024 10:00")));
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00", true, {"Road"})));
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(b, "02-01-2024 10:00", false, {"Road"})));
+    QVERIFY(QVideoSettingXml::AppendPlayList("Road"));
     Library lib;
+    QVERIFY(lib.show(shown));
     QCOMPARE(lib.shownNames(), QStringList({"b", "a"}));
+    // What the table shows in the turn the other copy's change is taken in.
+    QStringList shownWhenFollowed;
+    connect(lib.table.loader(), &QLibraryLoader::rowsJoined, this,
+            [&] { shownWhenFollowed = lib.shownNames(); });
     QVERIFY(QVideoSettingXml::waitForHistory());
     const QString historyPath = QVideoSettingXml::historyFilePath();
     HistoryDocument doc;
@@ -286,12 +300,20 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
         HistoryDocument::Element info;
         info.name = "CONVERTED_INFO_";
         info.setAttribute("Create_time_", "03-01-2024 10:00");
-        entry.children << info;
+        HistoryDocument::Element list;
+        list.name = "List_name";
+        list.setAttribute("ListName", "Road");
+        entry.children << info << list;
         doc.append(HistoryDocument::Entry(entry));
     } else if (change == "change") {
         const int at = doc.findEntry(a, false);
         HistoryDocument::Element entry = doc.entries().at(at).element();
         entry.children.first().setAttribute("Title_", "Theirs");
+        doc.replace(at, HistoryDocument::Entry(entry));
+    } else if (change == "leave") {
+        const int at = doc.findEntry(b, false);
+        HistoryDocument::Element entry = doc.entries().at(at).element();
+        entry.children.resize(1);
         doc.replace(at, HistoryDocument::Entry(entry));
     } else {
         doc.remove(doc.findEntry(b, false));
@@ -305,12 +327,22 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
         QVERIFY(file.commit());
         other.countSave();
     }
-    const QStringList expected = change == "add"      ? QStringList{"d", "b", "a"}
-                                 : change == "remove" ? QStringList{"a"}
-                                                      : QStringList{"b", "a"};
-    QTRY_COMPARE_WITH_TIMEOUT(lib.shownNames(), expected, 10000);
+    const bool leaves = change == "remove" || (change == "leave" && shown == "Road");
+    const QStringList expected = change == "add" ? QStringList{"d", "b", "a"}
+                                 : leaves        ? QStringList{"a"}
+                                                 : QStringList{"b", "a"};
+    // The library's rows took the change in...
+    const auto master = [&](const QString &path) { return lib.table.rows().masterOf(path.toStdString()); };
+    QTRY_VERIFY_WITH_TIMEOUT(change == "add"      ? master(d) != nullptr
+                             : change == "remove" ? master(b) == nullptr
+                             : change == "change" ? master(a)->qtext(QRowTexts::Title) == "Theirs"
+                                                  : master(b)->GetListsBelong().isEmpty(),
+                             10000);
+    // ...and the entry on screen in the same turn.
+    QCOMPARE(shownWhenFollowed, expected);
+    QCOMPARE(lib.shownNames(), expected);
     if (change == "change")
-        QTRY_COMPARE(lib.shownRow("a")->qtext(QRowTexts::Title), QString("Theirs"));
+        QCOMPARE(lib.shownRow("a")->qtext(QRowTexts::Title), QString("Theirs"));
     QVERIFY(lib.show("Latest Recordings"));
     QCOMPARE(lib.shownNames(), QStringList{"a"});
     // The table and the store agree, and a change made here now keeps the
@@ -322,7 +354,7 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
     QVERIFY(QVideoSettingXml::waitForHistory());
     HistoryDocument onDisk;
     QVERIFY(onDisk.parse(readBytes(historyPath)));
-    QCOMPARE(onDisk.count(), expected.size());
+    QCOMPARE(onDisk.count(), change == "add" ? 3 : change == "remove" ? 1 : 2);
     QCOMPARE(onDisk.entries().at(onDisk.findEntry(a, false)).element().children.first().attribute("Genre_"),
              QString("Mine"));
 }

@@ -32,6 +32,8 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -64,7 +66,10 @@ private slots:
     void dropOfARowThatWentAddsNothing();
     void aCopyMadeBeforeAChangeNeverDoublesAPlaylist();
     void aPathTakenAgainBelongsToItsNewRecording();
+    void aNameWhoseDeletionIsOnItsWayIsNotTaken_data();
     void aNameWhoseDeletionIsOnItsWayIsNotTaken();
+    void aRowRenamedWhileDeleteAllRuns_data();
+    void aRowRenamedWhileDeleteAllRuns();
     void sameNamesInTwoFoldersKeepTheirOwnPlaylists_data();
     void sameNamesInTwoFoldersKeepTheirOwnPlaylists();
     void playlistRenamedAndRemoved();
@@ -599,11 +604,22 @@ void TestLibraryDeleting::aPathTakenAgainBelongsToItsNewRecording()
     QCOMPARE(lib.shownNames(), QStringList({"b", "c"}));
 }
 
+void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("a row renamed to it") << "rename";
+    QTest::newRow("a recording finished under it") << "recording";
+}
+
 void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken()
 {
-    // c's file is deleted on a worker; a is renamed to c once the file is
-    // gone from the disk but before the deletion came back. The name is
-    // still c's: a takes c(1), and stays listed when c's row and record go.
+    // c's file is deleted on a worker; once the file is gone from the disk
+    // but before the deletion came back, a is renamed to c, or a recording
+    // finishes under c's name (its recognised title), which its finish took
+    // as free. The renaming is the library's own: the name is still c's, and
+    // a takes c(1). The recording's file and record are another recording's
+    // than the deleted one: c's answer leaves them and its row alone.
+    QFETCH(QString, meanwhile);
     makeLibrary();
     Library lib;
     m_answer = 2;
@@ -614,6 +630,25 @@ void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken()
         QThread::yieldCurrentThread();
     QVERIFY(!QFile::exists(m_c));
     QVERIFY(lib.table.deletion()->isDeleting());
+    if (meanwhile == "recording") {
+        lib.table.recordings()->AddAudioFile(m_out + "/REC_new.mp3", true);
+        QCOMPARE(tone(m_out, "c", "mp3", 2.0), m_c);
+        const convertedInfo finished = record(m_c, "06-01-2024 10:00", true);
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(finished));
+        lib.table.recordings()->SupplyRecordingChunkInfo(finished, true);
+        QVERIFY(lib.deletionsDone());
+        QCOMPARE(lib.shownNames(), QStringList({"c", "b", "a"}));
+        QVERIFY(QFile::exists(m_c));
+        QAudioFileChunk *row = lib.table.rows().masterOf(m_c.toStdString());
+        QVERIFY(row);
+        QCOMPARE(row->qtext(QRowTexts::CreateTime), QString("06-01-2024 10:00"));
+        QCOMPARE(historyPaths().size(), 3);
+        QCOMPARE(historyInfo(m_c).attribute("Create_time_"), QString("06-01-2024 10:00"));
+        // What a restart finds.
+        Library again;
+        QCOMPARE(again.shownNames(), QStringList({"c", "b", "a"}));
+        return;
+    }
     QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("a"), "c"));
     const QString renamed = m_out + "/c(1).mp3";
     QVERIFY(QFile::exists(renamed) && !QFile::exists(m_a));
@@ -625,6 +660,69 @@ void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken()
     QCOMPARE(historyPaths().size(), 2);
     QVERIFY(historyPaths().contains(renamed) && !historyPaths().contains(m_c));
     QCOMPARE(historyLists(renamed), QStringList({"Road"}));
+}
+
+void TestLibraryDeleting::aRowRenamedWhileDeleteAllRuns_data()
+{
+    QTest::addColumn<QString>("held"); // the file the worker is held at
+    QTest::addColumn<bool>("renamed"); // the rename goes ahead
+    // "Delete All" takes a, b, c in turn (the last row first).
+    QTest::newRow("before its turn") << "a" << true;
+    QTest::newRow("at its turn") << "c" << false;
+}
+
+void TestLibraryDeleting::aRowRenamedWhileDeleteAllRuns()
+{
+    // c is renamed while "Delete All" deletes the files on a worker. Before
+    // the worker comes to it the rename takes it out of the deletion: the
+    // file stays, renamed and listed, and the user is told it was not
+    // deleted. Once the worker has come to it, the rename is refused and
+    // the file goes with its row.
+    QFETCH(QString, held);
+    QFETCH(bool, renamed);
+    makeLibrary();
+    const QString heldPath = m_out + "/" + held + ".mp3";
+    QSemaphore entered, proceed;
+    QFileDisposal::setBeforeFileHook([&](const QString &path) {
+        if (path == heldPath) {
+            entered.release();
+            proceed.acquire();
+        }
+    });
+    QStringList told;
+    QLibraryQuestions::setAnswerer([&told](const QString &text) {
+        told << text;
+        return 2;
+    });
+    const auto answerer = qScopeGuard([this] {
+        QLibraryQuestions::setAnswerer([this](const QString &) {
+            ++m_asked;
+            return m_answer;
+        });
+    });
+    Library lib;
+    // Gone before the library, which waits for its worker.
+    const auto release = qScopeGuard([&] {
+        proceed.release(10);
+        QFileDisposal::setBeforeFileHook(nullptr);
+    });
+    lib.table.deletion()->OnActDeleteAllFiles();
+    QVERIFY(entered.tryAcquire(1, 10000));
+    QCOMPARE(lib.table.renaming()->OnRenameFile(lib.shownIndex("c"), "z"), renamed);
+    proceed.release();
+    QVERIFY(lib.deletionsDone());
+    const QString z = m_out + "/z.mp3";
+    QVERIFY(!QFile::exists(m_a) && !QFile::exists(m_b) && !QFile::exists(m_c));
+    QCOMPARE(QFile::exists(z), renamed);
+    QCOMPARE(lib.shownNames(), renamed ? QStringList{"z"} : QStringList());
+    QCOMPARE(historyPaths(), renamed ? QStringList{z} : QStringList());
+    if (renamed) {
+        // The question, then what was not deleted.
+        QTRY_COMPARE(told.size(), 2);
+        QVERIFY2(told.last().contains(m_c) && told.last().contains("renamed"), qPrintable(told.last()));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), renamed ? 2 : 1);
 }
 
 void TestLibraryDeleting::sameNamesInTwoFoldersKeepTheirOwnPlaylists_data()

@@ -7,9 +7,13 @@
 // dropped on playlists, and dragged there through the views while rows go
 // or come (a drop naming a row that went adds nothing); play, pause, next
 // and the end of the play list;
-// switching entries; searching; segment files added. After every step the
+// switching entries; searching; segment files added; another copy of the
+// program removing a record (History.xml written under the copies' lock);
+// a deletion's worker held before its first file while another step comes
+// (a rename of a row being deleted among them). After every step the
 // library must agree with itself: History.xml, CustomedLists.xml, the
-// master rows, the rows of the shown entry, the info line and the play state.
+// master rows, the rows of the shown entry, the info line and the play
+// state; and no file is renamed that a deletion's worker came to.
 //
 // Seeded: VELMORA_RANDOM_SEED sets the first sequence's seed (sequence i
 // uses seed + i), VELMORA_RANDOM_SEQUENCES and VELMORA_RANDOM_STEPS the
@@ -19,14 +23,17 @@
 
 #include "libraryfixture.h"
 
+#include "common/historydocument.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
+#include "common/statefilelock.h"
 #include "library/libraryitemids.h"
 #include "library/qaudiofilechunk.h"
 #include "library/qaudiofilemimedata.h"
 #include "library/qaudiofilemodel.h"
 #include "library/qaudiofilesortmodel.h"
 #include "library/qaudiofiletableview.h"
+#include "library/qfiledisposal.h"
 #include "library/qlibrarychunk.h"
 #include "library/qlibraryquestions.h"
 #include "library/qlibrarytableview.h"
@@ -49,13 +56,17 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <unistd.h>
@@ -210,6 +221,16 @@ struct PlayBar
     }
 };
 
+// What the deletions' workers came to, and a hold of the next worker before
+// its first file; shared with the workers.
+struct Workers
+{
+    std::mutex mutex;
+    QSet<QString> begun;
+    std::atomic<bool> holdNext{false};
+    QSemaphore proceed;
+};
+
 } // namespace
 
 class TestLibraryRandom : public QObject
@@ -239,6 +260,8 @@ struct TestLibraryRandom::Run
     int serial = 0;
     QString recordingPath; // where the running recording is written
     bool trace = false;
+    std::shared_ptr<Workers> workers = std::make_shared<Workers>();
+    QStringList renamedFrom; // in this step
 
     Run(TestLibraryRandom &t, quint32 firstSeed, const QString &folder)
         : test(t), rng(firstSeed), out(folder), seed(firstSeed)
@@ -248,6 +271,76 @@ struct TestLibraryRandom::Run
         // On screen, so that a drop finds the playlist under it.
         lib.panel.resize(243, 600);
         lib.panel.show();
+        QFileDisposal::setBeforeFileHook([workers = workers](const QString &path) {
+            {
+                std::lock_guard<std::mutex> lock(workers->mutex);
+                workers->begun.insert(path);
+            }
+            if (workers->holdNext.exchange(false))
+                workers->proceed.acquire();
+        });
+        QObject::connect(lib.table.renaming(), &QLibraryRenaming::emitRenameAudioFile,
+                         [this](QString from, QString) { renamedFrom << from; });
+    }
+    ~Run()
+    {
+        letWorkerGo();
+        QFileDisposal::setBeforeFileHook(nullptr);
+    }
+
+    // The next deletion's worker waits before its first file until
+    // letWorkerGo.
+    void holdWorker() { workers->holdNext = true; }
+    void letWorkerGo()
+    {
+        // A hold the worker took (or is taking) is let go; one not taken goes.
+        if (!workers->holdNext.exchange(false))
+            workers->proceed.release();
+    }
+
+    // Files a deletion's worker came to that were renamed in the same step:
+    // they stay, renamed and listed, and nobody is told. Empty when none.
+    QString renamedWhileDeleted()
+    {
+        QSet<QString> begun;
+        {
+            std::lock_guard<std::mutex> lock(workers->mutex);
+            begun.swap(workers->begun);
+        }
+        for (const QString &from : std::exchange(renamedFrom, {}))
+            if (begun.contains(from))
+                return "renamed while its deletion deleted it: " + from;
+        return QString();
+    }
+
+    // Another copy of the program removes the record of a listed recording,
+    // as it saves: under the copies' lock, History.xml replaced whole. The
+    // library follows it (the entry on screen too) without a restart.
+    void anotherCopyRemoves()
+    {
+        QStringList paths;
+        for (IBaseChunk *item : lib.table.rows().all())
+            if (item != lib.table.rows().current().recordingRow())
+                paths << QString::fromStdString(asRow(item)->GetFilePath());
+        if (paths.isEmpty() || !QVideoSettingXml::waitForHistory())
+            return;
+        const QString path = pickOf(paths);
+        const QString file = QVideoSettingXml::historyFilePath();
+        HistoryDocument doc;
+        QFile read(file);
+        if (!read.open(QIODevice::ReadOnly) || !doc.parse(read.readAll()) || doc.findEntry(path, false) < 0)
+            return;
+        log("another copy removes " + path);
+        doc.remove(doc.findEntries(path, false));
+        StateFileLock other(file);
+        if (!other.lock())
+            return;
+        QSaveFile save(file);
+        if (save.open(QIODevice::WriteOnly) && save.write(doc.serialize()) >= 0 && save.commit())
+            other.countSave();
+        other.unlock();
+        if (!QTest::qWaitFor([&] { return !lib.table.rows().masterOf(path.toStdString()); }, 10000))
+            dropBroken = "the library did not follow another copy's removal of " + path;
     }
 
     int pick(int n) { return n > 0 ? int(rng.bounded(quint32(n))) : 0; }
@@ -401,7 +494,7 @@ struct TestLibraryRandom::Run
         QFileListWgt &table = lib.table;
         QLibraryPlayListWgt &panel = lib.panel;
         const QList<int> shown = shownRowNumbers();
-        switch (pick(23)) {
+        switch (pick(24)) {
         case 0: { // a recording starts
             if (table.rows().current().recordingRow())
                 return;
@@ -591,6 +684,9 @@ struct TestLibraryRandom::Run
         case 19:
         case 20:
             drag();
+            break;
+        case 23:
+            anotherCopyRemoves();
             break;
         case 22: { // every shown row selected, then Remove or Delete in one go
             if (shown.isEmpty())
@@ -790,21 +886,31 @@ void TestLibraryRandom::randomSequences()
             qDebug() << "sequence seed" << sequenceSeed;
         for (int i = 0; i < length; ++i) {
             const int before = run->steps.size();
+            // A deletion's worker may wait before its first file, so that
+            // the step in between comes before any file goes.
+            const bool hold = run->pick(3) == 0;
+            if (hold)
+                run->holdWorker();
             run->step();
-            if (run->steps.size() == before)
+            if (run->steps.size() == before) {
+                run->letWorkerGo();
                 continue; // nothing to do there
+            }
             // Files being deleted come back later: another step may come first.
-            if (run->lib.table.deletion()->isDeleting() && run->pick(2)) {
-                run->log("meanwhile:");
+            if (run->lib.table.deletion()->isDeleting() && (hold || run->pick(2))) {
+                run->log(hold ? "meanwhile, its worker held:" : "meanwhile:");
                 run->step();
             }
+            run->letWorkerGo();
             if (!run->lib.deletionsDone()) {
                 releaseFatalSignals();
                 QFAIL(qPrintable("a deletion never came back\nafter step " + QString::number(run->steps.size())
                                  + " of " + replayText(sequenceSeed, run->steps)));
             }
             ++total;
-            const QString broken = run->check();
+            QString broken = run->renamedWhileDeleted();
+            if (broken.isEmpty())
+                broken = run->check();
             if (!broken.isEmpty()) {
                 releaseFatalSignals();
                 QFAIL(qPrintable(QString("%1\nafter step %2 of ").arg(broken).arg(run->steps.size())

@@ -222,8 +222,9 @@ bool TestRecordObject::recordFor(QRecordObject &rec, const QString &path, double
         return false;
     }
     m_recorded.longest = outer.nsecsElapsed() / 1e9;
-    if (markedInProgress(path)) {
-        qWarning("%s is complete but still marked", qPrintable(path));
+    // The mark goes once the history file holds the record.
+    if (!QTest::qWaitFor([&] { return !markedInProgress(path); }, 10000)) {
+        qWarning("%s is complete and stored but still marked", qPrintable(path));
         return false;
     }
     if (times.isEmpty()) {
@@ -530,7 +531,7 @@ void TestRecordObject::recognisedTagsAreWrittenOnTheFinishWorker()
     QCOMPARE(completed.first().at(2).toLongLong(), QFileInfo(named).size());
     QVERIFY(notWritten.isEmpty());
     QVERIFY(!QFile::exists(path));
-    QVERIFY(!markedInProgress(path));
+    QTRY_VERIFY(!markedInProgress(path) && !markedInProgress(named));
     const VEAudioTagInfo read = tagsIn(named);
     QCOMPARE(read.title, std::string("Worker Song"));
     QCOMPARE(read.artist, std::string("Thread Band"));
@@ -677,7 +678,7 @@ void TestRecordObject::stopReturnsWhileTheFileIsFinished()
     QCOMPARE(stored.size(), 1);
     QCOMPARE(completed.size(), 1);
     QCOMPARE(completed.first().at(1).toBool(), true);
-    QVERIFY(!markedInProgress(path));
+    QTRY_VERIFY(!markedInProgress(path));
     QCOMPARE(historyEntries(path).size(), 1);
     const MediaProbe::Decoded d = MediaProbe::decode(path);
     QVERIFY2(qAbs(d.seconds() - rec.recordedTime() / 1e6) <= 0.1, qPrintable(QString::number(d.seconds())));

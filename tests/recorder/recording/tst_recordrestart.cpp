@@ -133,7 +133,7 @@ void TestRecordRestart::recordingAcrossARestart()
     // Stored as after a stop: completed, in the history once, no longer marked.
     QCOMPARE(stored.size(), 1);
     QCOMPARE(historyEntries(before).size(), 1);
-    QVERIFY(!markedInProgress(before));
+    QTRY_VERIFY(!markedInProgress(before));
     const Heard lost = hear(before);
     QVERIFY2(lost.seconds >= recordedBeforeLoss - 0.1 && lost.seconds <= recordedBeforeLoss + 2.0,
              qPrintable(QString("%1 s decoded, %2 s recorded before the loss")
