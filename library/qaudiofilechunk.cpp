@@ -52,6 +52,14 @@ void QAudioFileChunk::SetPlayingIcon(const std::string &path)
     ownIcons().playing = QString::fromStdString(path);
 }
 
+void QAudioFileChunk::SetListsFromRecord(const QStringList &names)
+{
+    m_lists.clear();
+    m_lists.reserve(names.size());
+    for (const QString &name : names)
+        m_lists << name.toStdString();
+}
+
 bool QAudioFileChunk::RemoveList(const std::string &name)
 {
     const int at = m_lists.lastIndexOf(name);

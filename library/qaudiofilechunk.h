@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ public:
     quint64 itemId() const { return m_itemId; }
 
     void SetListsBelong(QList<std::string> names) { m_lists = std::move(names); }
+    // The names as the history's record holds them.
+    void SetListsFromRecord(const QStringList &names);
     QList<std::string> GetListsBelong() const { return m_lists; }
     // Appends even when the name is there already.
     void AppendList(const std::string &name) { m_lists.append(name); }

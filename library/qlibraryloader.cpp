@@ -250,10 +250,7 @@ void QLibraryLoader::followRecord(QAudioFileChunk *row, const convertedInfo &inf
     const bool isNew = row->isNewAdd();
     row->setFromRecord(info);
     row->setNewAdd(isNew);
-    QList<std::string> names;
-    for (const QString &name : info.listNames)
-        names << name.toStdString();
-    row->SetListsBelong(names);
+    row->SetListsFromRecord(info.listNames);
 }
 
 void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, std::optional<convertedInfo>> &records)

@@ -229,10 +229,7 @@ void QRecordingRows::keepRecording(const convertedInfo &info, qint64 bytes)
     row->setVideoType(info.videoFile);
     row->setNewAdd(true);
     row->setFixedItem(false);
-    QList<std::string> names;
-    for (const QString &name : info.listNames)
-        names << name.toStdString();
-    row->SetListsBelong(names);
+    row->SetListsFromRecord(info.listNames);
     row->setEnable(true);
     QRowControls::setHidden(row, m_controls.editButton(), false);
     QRowControls::setHidden(row, m_controls.deleteButton(), false);

@@ -131,12 +131,8 @@ QAudioFileChunk *QRowControls::recordRow(const convertedInfo &info, qint64 bytes
         row->SetListsBelong(made.value());
         return row;
     }
-    QList<std::string> names;
-    names.reserve(info.listNames.size());
-    for (const QString &name : info.listNames)
-        names << name.toStdString();
+    row->SetListsFromRecord(info.listNames);
     if (shared)
-        shared->insert(info.listNames, names);
-    row->SetListsBelong(std::move(names));
+        shared->insert(info.listNames, row->GetListsBelong());
     return row;
 }
