@@ -181,11 +181,13 @@ private slots:
         std::string error;
         QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
         // More than the start needs, far less than the server keeps; no
-        // drain, nothing more: the server plays it all the same.
+        // drain, nothing more: the server plays it all the same, to its end,
+        // where it runs out (it says so; the played time it reports is
+        // interpolated, and runs on before the server starts).
         const double seconds = 2 * PulseOutputStream::kStartMs / 1000.0;
         QVERIFY(seconds < PulseOutputStream::kTargetLatencyMs / 2000.0);
         QVERIFY(writeAsAsked(stream, seconds));
-        QTRY_VERIFY_WITH_TIMEOUT(stream.playedFrames() >= 44100 * seconds / 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream.underflows() >= 1, 10000);
         QVERIFY(!stream.hasFailed());
     }
 
