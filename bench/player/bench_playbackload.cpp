@@ -66,7 +66,9 @@ int playChild(const QString &path)
         status = 1;
         qApp->quit();
     });
-    // What a double click on a library row does.
+    // The playback bar's volume at start, then what a double click on a
+    // library row does.
+    engine.setSoundVolume(50);
     std::printf("play asked at %.6f\n", monotonicSeconds());
     std::fflush(stdout);
     engine.SetPlayFile(path, 0, 0);
