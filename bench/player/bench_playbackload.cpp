@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
-constexpr float kLoud = 0.05f; // the tone plays at 0.6
+constexpr float kLoud = 0.05f; // the tone's peak: 0.42, 0.21 at our side's volume
 const char *const kMonitor = "system_sound.monitor";
 
 double monotonicSeconds()
@@ -456,7 +456,9 @@ int main(int argc, char **argv)
     const QString loads = args.size() > 3 ? args.at(3) : QString();
 
     // A recording as the program makes them: MP3, 192 kb/s, 44.1 kHz stereo;
-    // a steady tone, so that any silence within it was put in.
+    // a steady tone, so that any silence within it was put in (the source's
+    // sine peaks at 1/8, and its copy in each channel at 0.7 of that: raised
+    // to peak at 0.42, well above what counts as sound at either volume).
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("recording.mp3"));
     QProcess ffmpeg;
@@ -464,7 +466,7 @@ int main(int argc, char **argv)
                  {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
                   QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("sine=f=440:d=%1:r=%2").arg(seconds).arg(kRate), QStringLiteral("-af"),
-                  QStringLiteral("volume=0.6"), QStringLiteral("-ac"), QStringLiteral("2"),
+                  QStringLiteral("volume=4.8"), QStringLiteral("-ac"), QStringLiteral("2"),
                   QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
                   QStringLiteral("192k"), file});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
