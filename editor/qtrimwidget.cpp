@@ -10,6 +10,7 @@
 #include "widgetkit/qinitctrlstyle.h"
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxmessagebox.h"
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/qjxscrollbar.h"
 #include "widgetkit/views/qaudiowavewidget.h"
 #include "widgetkit/views/qcheckheaderview.h"
@@ -884,6 +885,9 @@ void QTrimWidget::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawImage(QRect(0, 0, width(), 65), QImage(res("/image/common/bg_gradual.png")));
+    // Decoded once per process (and ahead, by the dialog's picture preparation):
+    // the band is painted again with each wave block while the preview plays.
+    painter.drawImage(QRect(0, 0, width(), 65),
+                      QJXPictureCache::picture(res("/image/common/bg_gradual.png"), 1));
     painter.fillRect(QRect(0, 65, width(), height() - 65), QColor(44, 44, 44));
 }

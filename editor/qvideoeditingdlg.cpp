@@ -72,6 +72,7 @@ void QVideoEditingDlg::preparePictures()
           "slider_background_bottom.png", "slider_background_up.png"})
         pictures.append({resources + QStringLiteral("/image/EditDlg/") + QLatin1String(name), 2});
     pictures.append({resources + QStringLiteral("/image/EditDlg/mask.png"), 1});
+    pictures.append({resources + QStringLiteral("/image/common/bg_gradual.png"), 1});
     pictures.append({resources + QStringLiteral("/image/common/btn_common.png"), 2});
     QtConcurrent::run([pictures, effects = resources + QStringLiteral("/AudioEffects/")]() mutable {
         // The effect page's preset pictures.
@@ -430,8 +431,11 @@ void QVideoEditingDlg::applyFile(JXMediaFileRead &read)
     if (m_audioTagForm)
         m_audioTagForm->loadingSetting();
     m_trimWidget->LoadingSetting();
-    // The effect page's first preset belongs to the edit record.
-    effectForm()->InitSelect();
+    // The effect page's first preset belongs to the edit record. A page not
+    // made yet chooses the record's own when it is first shown (its presets
+    // are read then); until then the record's flat equaliser sounds the same.
+    if (m_effectForm)
+        m_effectForm->InitSelect();
     if (read.tagFormat == -1)
         m_editTag->setHiddenTag(2);
     enablePages();

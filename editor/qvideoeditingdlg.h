@@ -5,8 +5,8 @@
 // file, the segment files kept) and through getEditConfig after exec().
 // The dialog shows at once: the file is read on a worker (QEditorFileLoad)
 // and the pages, disabled until then, fill in when it is; a file that cannot
-// be read is said with its reason. The pages not shown first are built when
-// first needed.
+// be read is said with its reason. The pages not shown first (the effect
+// page with its presets, the tag page) are built when first needed.
 
 #include "media/veeditconfig.h"
 #include "widgetkit/qjxdialog.h"

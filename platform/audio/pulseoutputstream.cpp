@@ -62,6 +62,7 @@ bool PulseOutputStream::open(const std::string &device, int sampleRate, int chan
     }
     m_underflows = 0;
     m_underflowsLogged = 0;
+    m_writeGaps = 0;
     m_rate = sampleRate;
     m_channels = channels;
     m_written = 0;
@@ -82,7 +83,7 @@ bool PulseOutputStream::open(const std::string &device, int sampleRate, int chan
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(sampleRate) * uint32_t(kTargetLatencyMs) / 1000 * frameBytes;
-        attr.prebuf = uint32_t(-1);
+        attr.prebuf = uint32_t(sampleRate) * uint32_t(kStartMs) / 1000 * frameBytes;
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
         const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING
@@ -92,6 +93,7 @@ bool PulseOutputStream::open(const std::string &device, int sampleRate, int chan
         m_runBase = 0;
         m_runStart = std::chrono::steady_clock::now();
         m_running = !paused;
+        m_wroteWhileRunning = false;
         if (pa_stream_connect_playback(m_stream, device.empty() ? nullptr : device.c_str(), &attr,
                                        flags, nullptr, nullptr)
             < 0)
@@ -150,20 +152,51 @@ size_t PulseOutputStream::write(const float *interleaved, size_t frames)
     if (!m_stream || frames == 0)
         return 0;
     logUnderflows();
-    LoopLock lock(m_context);
-    size_t bytes = pa_stream_writable_size(m_stream);
-    if (bytes == size_t(-1))
-        return 0;
     const size_t frameBytes = sizeof(float) * size_t(m_channels);
-    const size_t take = std::min(frames, bytes / frameBytes);
-    if (take == 0)
-        return 0;
-    if (pa_stream_write(m_stream, interleaved, take * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-        return 0;
-    m_written += int64_t(take);
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_requested = m_requested > take * frameBytes ? m_requested - take * frameBytes : 0;
+    size_t take = 0;
+    WriteGap gap;
+    {
+        LoopLock lock(m_context);
+        const size_t bytes = pa_stream_writable_size(m_stream);
+        if (bytes == size_t(-1))
+            return 0;
+        take = std::min(frames, bytes / frameBytes);
+        if (take == 0)
+            return 0;
+        if (pa_stream_write(m_stream, interleaved, take * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return 0;
+        m_written += int64_t(take);
+        gap = takeWriteTime();
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_requested = m_requested > take * frameBytes ? m_requested - take * frameBytes : 0;
+    }
+    // Logged without the loop lock: the loop never waits for the log file.
+    if (gap.ms > 0)
+        qCInfo(lcAudio).nospace() << "playback: nothing written for " << gap.ms << " ms (the server asked "
+                                  << gap.askedMs << " ms before); gaps over " << kWriteGapMs
+                                  << " ms in this stream: " << m_writeGaps.load();
     return take;
+}
+
+PulseOutputStream::WriteGap PulseOutputStream::takeWriteTime()
+{
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    WriteGap gap;
+    // Only while the server plays: a drain has nothing more to write.
+    const bool playing = m_running && !m_drainOp;
+    if (playing && m_wroteWhileRunning) {
+        const auto since = duration_cast<milliseconds>(now - m_lastWrite).count();
+        if (since > kWriteGapMs) {
+            gap.ms = int(since);
+            std::lock_guard<std::mutex> guard(m_mutex);
+            gap.askedMs = int(duration_cast<milliseconds>(now - m_askedAt).count());
+            ++m_writeGaps;
+        }
+    }
+    m_lastWrite = now;
+    m_wroteWhileRunning = playing;
+    return gap;
 }
 
 void PulseOutputStream::waitWritable(int timeoutMs)
@@ -255,10 +288,15 @@ void PulseOutputStream::setPaused(bool paused)
     LoopLock lock(m_context);
     if (paused == !m_running)
         return;
-    if (paused)
+    if (paused) {
         m_runBase = playedFramesLocked();
-    else
+        m_wroteWhileRunning = false;
+    } else {
         m_runStart = std::chrono::steady_clock::now();
+        // The writer had nothing to write while the stream was held.
+        m_lastWrite = m_runStart;
+        m_wroteWhileRunning = true;
+    }
     m_running = !paused;
     if (pa_operation *op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
         pa_operation_unref(op);
@@ -358,6 +396,8 @@ void PulseOutputStream::onWrite(pa_stream *, size_t bytes, void *self)
 {
     auto *me = static_cast<PulseOutputStream *>(self);
     std::lock_guard<std::mutex> guard(me->m_mutex);
+    if (me->m_requested == 0)
+        me->m_askedAt = std::chrono::steady_clock::now();
     me->m_requested = bytes;
     me->m_cond.notify_all();
 }

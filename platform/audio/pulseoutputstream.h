@@ -32,6 +32,15 @@ public:
     // what is queued (flush), so none of them waits for this buffer to play
     // out.
     static constexpr int kTargetLatencyMs = 1000;
+    // How much the server waits for before it starts playing (and again
+    // after it ran out): a little, not the whole target, so that a play is
+    // heard as soon as its first sound is written; the writer fills the rest
+    // of the target at once, far faster than it plays.
+    static constexpr int kStartMs = 200;
+    // A write that comes longer than this after the one before while the
+    // stream plays is counted and logged: the server then holds less than
+    // half of what was asked, and a writer held a little longer is heard.
+    static constexpr int kWriteGapMs = kTargetLatencyMs / 2;
     // How long open() waits for the server to take the stream: as long as
     // libpulse waits for any answer. A server that a busy machine keeps from
     // running (seen for over 5 s) answers late, not never; a caller that no
@@ -78,6 +87,11 @@ public:
     // Times the server ran out of sound while playing, since open (the end
     // of a drain is not one). Each new one is logged by the next write.
     int underflows() const { return m_underflows.load(); }
+    // Times the stream went longer than kWriteGapMs without a write while it
+    // played, since open (a pause, and the wait for the first write, are not
+    // counted). Each is logged by the write that ends it, with how long
+    // before the server had asked for sound.
+    int writeGaps() const { return m_writeGaps.load(); }
 
     void setPaused(bool paused);
     // Starts playing what is buffered even below the start threshold and
@@ -108,6 +122,15 @@ private:
     // from a timing report made after it.
     void takeFlushedIndex(pa_stream *stream);
     void logUnderflows();
+    // On each write that takes sound, with the loop lock held: counts a
+    // gap since the write before; how long the gap and the server's ask
+    // were, for the log line written once the lock is let go.
+    struct WriteGap
+    {
+        int ms = 0;
+        int askedMs = 0;
+    };
+    WriteGap takeWriteTime();
     // The played frames the server reports, bounded by the time the stream
     // has run; the caller holds the loop lock.
     int64_t playedFramesLocked();
@@ -126,6 +149,10 @@ private:
     int64_t m_runBase = 0; // frames played when it last started or paused
     std::chrono::steady_clock::time_point m_runStart;
     bool m_running = false;
+    // The last write, or the resume after it (guarded by the loop lock);
+    // none before the first write.
+    std::chrono::steady_clock::time_point m_lastWrite;
+    bool m_wroteWhileRunning = false;
 
     std::mutex m_mutex;
     std::condition_variable m_cond;
@@ -138,10 +165,12 @@ private:
     bool m_drainStale = false; // a drain a flush called off, still to be answered by the server
     bool m_woken = false;
     size_t m_requested = 0;
+    std::chrono::steady_clock::time_point m_askedAt; // when m_requested last left 0
     int64_t m_flushedAt = -1; // the frame the next write starts at, once a flush is done
     bool m_flushFailed = false;
 
     // Counted on the loop thread, logged on the writer's.
     std::atomic<int> m_underflows{0};
     int m_underflowsLogged = 0;
+    std::atomic<int> m_writeGaps{0}; // counted and logged on the writer's thread
 };

@@ -1021,9 +1021,8 @@ bool PlayerEngine::rebuildFilters(std::unique_lock<std::mutex> &lock, const AVFr
     // a second: it must not wait while a chain is built.
     const uint64_t epoch = m_outputEpoch;
     const AudioFormat in = inputFormatOf(sample);
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const AudioFormat out(m_outRate, stereo, AV_SAMPLE_FMT_FLT);
-    AudioFilterGraph built;
+    const AudioFormat out = outputFormat();
+    SoundChain built;
     for (;;) {
         const AudioFilterSettings wanted = m_audioSettings;
         m_graphDirty = false;
@@ -1202,7 +1201,19 @@ void PlayerEngine::remakeQueuedSound(std::unique_lock<std::mutex> &lock)
     m_lastRemake = Clock::now();
     const uint64_t epoch = m_outputEpoch;
     const std::shared_ptr<PulseOutputStream> stream = m_stream;
+    const AudioFilterSettings wanted = m_audioSettings;
+    const AudioFormat in = inputFormatOf(m_sent.front().frame.get());
+    const AudioFormat out = outputFormat();
     lock.unlock();
+    // The new chain is built while the server still plays the second it
+    // holds: after the flush it holds only what is on its way out, and a
+    // build (the filter library's first opening above all) may take longer.
+    // One that fails, or that a later change made stale, is built again by
+    // the first sound made again, which tells a failure.
+    SoundChain next;
+    const bool built = next.configure(in, out, wanted, nullptr);
+    if (auto hook = s_filterBuildHook.load())
+        hook();
     int64_t from = -1;
     const bool flushed = stream->flush(kFlushWaitMs, &from);
     lock.lock();
@@ -1238,12 +1249,22 @@ void PlayerEngine::remakeQueuedSound(std::unique_lock<std::mutex> &lock)
     m_pending.clear();
     m_pendingOffset = 0;
     m_graph.reset();
+    if (built && m_audioSettings == wanted) {
+        m_graph.swap(next);
+        m_graphDirty = false;
+    }
     m_producedFrames = from;
     m_audioFedUs = int64_t(at);
     m_clock.addSegment(from, at, m_audioSettings.timeRatio());
     ++m_clockVersion;
     std::lock_guard<std::mutex> viewLock(m_viewMutex);
     m_view.waveEnd = from;
+}
+
+AudioFormat PlayerEngine::outputFormat() const
+{
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    return AudioFormat(m_outRate, stereo, AV_SAMPLE_FMT_FLT);
 }
 
 void PlayerEngine::forgetPlayedSound()

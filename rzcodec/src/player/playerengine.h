@@ -7,11 +7,11 @@
 // publishes under a short lock of its own, so that none waits while the
 // thread reads or seeks the file or opens the sound output.
 
-#include "internal/audiofiltergraph.h"
 #include "internal/avpointers.h"
 #include "internal/inputmedia.h"
 #include "player/playclock.h"
 #include "player/playersettings.h"
+#include "player/soundchain.h"
 #include "rzcodec/types.h"
 
 #include <atomic>
@@ -246,14 +246,16 @@ private:
     // it in place; false when the frame in hand no longer belongs (a seek,
     // stop or close came meanwhile) or the chain cannot be built.
     bool rebuildFilters(std::unique_lock<std::mutex> &lock, const AVFrame *sample, bool continuing);
+    // What the chain makes for the output: interleaved float stereo at m_outRate.
+    AudioFormat outputFormat() const;
     void decodeStep(std::unique_lock<std::mutex> &lock);
     // Cuts a decoded frame at the play end; false when it lies wholly past it.
     bool keepBeforePlayEnd(AVFrame *frame, int index, int64_t timeUs) const;
     void takeAudio(std::unique_lock<std::mutex> &lock, AVFrame *frame, int64_t timeUs);
     // A setting changed while the output holds sound made with the old one:
-    // drops what the server holds and makes it again from the decoded sound
-    // kept (m_sent), so the change is heard at once rather than once the
-    // output's second has played out.
+    // builds the new chain, then drops what the server holds and makes it
+    // again from the decoded sound kept (m_sent), so the change is heard at
+    // once rather than once the output's second has played out.
     bool remakeDue();
     void remakeQueuedSound(std::unique_lock<std::mutex> &lock);
     // Forgets decoded sound whose output has been played.
@@ -298,7 +300,7 @@ private:
     // Sound path.
     std::string m_device;
     AudioFilterSettings m_audioSettings;
-    AudioFilterGraph m_graph;
+    SoundChain m_graph;
     bool m_graphDirty = false;     // the settings changed since the chain was built
     uint64_t m_outputEpoch = 0;    // counts seeks, stops and closes: a decoded frame
                                    // from an older epoch is dropped

@@ -7,6 +7,7 @@
 #include "mediafiles.h"
 #include "testsupport.h"
 
+#include "common/qianyutil.h"
 #include "editor/qaudiotagform.h"
 #include "editor/qeditorfileload.h"
 #include "editor/qeffectform.h"
@@ -22,8 +23,10 @@
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxlineedit.h"
 #include "widgetkit/qjxmessagebox.h"
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/qjxtextedit.h"
 #include "widgetkit/views/qaudiowavewidget.h"
+#include "widgetkit/views/qjxlistview.h"
 #include "widgetkit/views/qmediaform.h"
 
 #include <QApplication>
@@ -114,8 +117,8 @@ void TestEditDialog::opensOnTheTrimPageAndPlays()
     QVERIFY(dlg->m_trimWidget->isVisible());
     QVERIFY(dlg->m_trimWidget->isEnabled());
     QVERIFY(dlg->fileError().isEmpty());
-    QVERIFY(!dlg->m_effectForm->isVisible());
-    QVERIFY(!dlg->m_audioTagForm); // made when first shown
+    QVERIFY(!dlg->m_effectForm);   // made when first shown, its presets read then
+    QVERIFY(!dlg->m_audioTagForm); // likewise
     QVERIFY(!dlg->m_btnMin->isEnabled() && !dlg->m_btnMax->isEnabled());
     QVERIFY(!dlg->m_btnPreviousFile->isVisible() && !dlg->m_btnNextFile->isVisible());
     QVERIFY(dlg->m_editTag->button(2)->isEnabled()); // sound only: tags can be edited
@@ -123,6 +126,12 @@ void TestEditDialog::opensOnTheTrimPageAndPlays()
     QTRY_VERIFY_WITH_TIMEOUT(rz_player_get_play_time(player) > 200000, TestSupport::kPlaybackStartMs);
     QCOMPARE(dlg->m_trimWidget->duration(), rz_player_get_duration(player));
     QVERIFY(!TestSupport::saveScreenshot(dlg.get(), "editor_dialog_trim").isEmpty());
+    // The trim page's band is decoded once, however often the playing wave
+    // has it painted again.
+    const QString band = QIAnyUtil::getResourcePath() + "/image/common/bg_gradual.png";
+    dlg->m_trimWidget->repaint();
+    dlg->m_trimWidget->repaint();
+    QCOMPARE(QJXPictureCache::timesDecoded(band, 1), 1);
 
     // Escape and a double click on the title band leave it as it is.
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
@@ -132,8 +141,16 @@ void TestEditDialog::opensOnTheTrimPageAndPlays()
 
     QTest::mouseClick(dlg->m_editTag->button(1), Qt::LeftButton);
     QVERIFY(dlg->m_effectForm->isVisible());
+    QVERIFY(dlg->m_effectForm->isEnabled());
     QVERIFY(dlg->m_mediaForm->isVisible());
     QVERIFY(!dlg->m_trimWidget->isVisible());
+    // Its presets filled in, the record's first one chosen and written into it.
+    QCOMPARE(dlg->m_effectForm->presetView()->model()->rowCount(), 11);
+    QCOMPARE(dlg->m_effectForm->currentRow(), 0);
+    VEEditConfig record;
+    dlg->getEditConfig(record);
+    QCOMPARE(record.audioSettings.effectIndex, 0);
+    QCOMPARE(record.audioSettings.count, 10);
     QVERIFY(!TestSupport::saveScreenshot(dlg.get(), "editor_dialog_effect").isEmpty());
     QTest::mouseClick(dlg->m_editTag->button(2), Qt::LeftButton);
     QVERIFY(dlg->m_audioTagForm->isVisible());
@@ -410,7 +427,7 @@ void TestEditDialog::cutsAskTheLibraryAndSegmentsComeBack()
     QCOMPARE(config.endTime, 3 * kSecond);
     QVERIFY(convert.at(0).at(1).toBool()); // no effect: written without re-encoding
 
-    dlg->m_effectForm->SetCurrentIndex(2);
+    dlg->effectForm()->SetCurrentIndex(2);
     QVERIFY(dlg->GetIsSetAudioEffect());
     trim->OnBtnAdd();
     QCOMPARE(convert.count(), 2);

@@ -1,8 +1,9 @@
 // A change of the sound settings while playing makes the player's thread
 // build a new filter chain. The GUI reads the position, the state and the
 // wave data many times a second and sets the sound from its own thread: none
-// of that may wait for a build. A test hook holds a build for as long as a
-// check needs, so a wait shows as a call that does not come back.
+// of that may wait for a build, nor may the sound: the server plays on what
+// it holds while the new chain is built. A test hook holds a build for as
+// long as a check needs, so a wait shows as a call that does not come back.
 
 #include "rzcodec/player.h"
 #include "player/playerengine.h"
@@ -44,6 +45,28 @@ bool setKiloHertzGain(void *player, double gain)
     return rz_player_set_audio_equalize(player, kBands, gains, 10) == 1;
 }
 
+// Plays `file` while `capture` listens, until a second of it is heard; the
+// moment the sound began, or below 0 when it was not heard.
+double playHeard(Player &p, const QString &file, SoundCapture &capture)
+{
+    if (!p.open(file) || !capture.start() || rz_player_play(p.handle) != 1 || !capture.waitForHeard(1.0))
+        return -1;
+    return SoundLevel::heard(capture.peek()).from;
+}
+
+// How the level two seconds after `releasedAt` stands against the level
+// heard from `plainFrom` on, in dB; the capture ends.
+double levelChange(SoundCapture &capture, double plainFrom, double releasedAt, QString *figures)
+{
+    if (!capture.waitForSeconds(releasedAt + 2.0))
+        return 0;
+    const QVector<float> heard = capture.stop();
+    const double plain = SoundLevel::medianDb(heard, plainFrom + 0.2, plainFrom + 0.9);
+    const double after = SoundLevel::medianDb(heard, releasedAt + 1.0, releasedAt + 2.0);
+    *figures = QString("%1 %2").arg(plain).arg(after);
+    return plain > -30 ? after - plain : 0;
+}
+
 } // namespace
 
 class TestPlayerFilterBuild : public QObject
@@ -53,6 +76,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void gettersAnswerWhileAChainIsBuilt();
+    void theOutputPlaysOnWhileAChainIsBuilt();
     void settingsChangedDuringABuildAreTheOnesHeard();
     void seekAndStopDuringABuildTakeEffect();
 
@@ -116,15 +140,43 @@ void TestPlayerFilterBuild::gettersAnswerWhileAChainIsBuilt()
     QCOMPARE(rz_player_is_running(p.handle), 1);
 }
 
+// The change's chain is built before what the server holds is dropped: the
+// old sound plays on meanwhile, and only then is it made again. (Dropped
+// first, only what was on its way out would sound while the build is held.)
+void TestPlayerFilterBuild::theOutputPlaysOnWhileAChainIsBuilt()
+{
+    Player p;
+    SoundCapture capture;
+    const double plainFrom = playHeard(p, m_tone, capture);
+    QVERIFY(plainFrom >= 0);
+
+    double heardWhileHeld = 0;
+    {
+        Held held(buildGate());
+        QVERIFY(setKiloHertzGain(p.handle, -12));
+        QTRY_VERIFY_WITH_TIMEOUT(held.gate.entered >= 1, 10000);
+        const double atBuild = SoundLevel::audibleSeconds(capture.peek());
+        const bool playedOn = QTest::qWaitFor(
+            [&] {
+                heardWhileHeld = SoundLevel::audibleSeconds(capture.peek()) - atBuild;
+                return heardWhileHeld >= 0.5;
+            },
+            10000);
+        QVERIFY2(playedOn, qPrintable(QString("%1 s heard while the build was held").arg(heardWhileHeld)));
+        QCOMPARE(rz_player_is_running(p.handle), 1);
+    }
+    // Once built, the new level is heard.
+    QString figures;
+    const double change = levelChange(capture, plainFrom, capture.seconds(), &figures);
+    QVERIFY2(std::abs(change + 12.0) < 1.5, qPrintable(figures));
+}
+
 void TestPlayerFilterBuild::settingsChangedDuringABuildAreTheOnesHeard()
 {
     Player p;
-    QVERIFY(p.open(m_tone));
     SoundCapture capture;
-    QVERIFY(capture.start());
-    QCOMPARE(rz_player_play(p.handle), 1);
-    QVERIFY(capture.waitForHeard(1.0));
-    const double plainFrom = SoundLevel::heard(capture.peek()).from;
+    const double plainFrom = playHeard(p, m_tone, capture);
+    QVERIFY(plainFrom >= 0);
 
     Held held(buildGate());
     QVERIFY(setKiloHertzGain(p.handle, -20));
@@ -132,14 +184,9 @@ void TestPlayerFilterBuild::settingsChangedDuringABuildAreTheOnesHeard()
     // Changed again while the -20 dB chain is being built: that one is stale.
     QVERIFY(setKiloHertzGain(p.handle, -6));
     held.gate.release();
-    const double releasedAt = capture.seconds();
-    QVERIFY(capture.waitForSeconds(releasedAt + 2.0));
-    const QVector<float> heard = capture.stop();
-
-    const double plain = SoundLevel::medianDb(heard, plainFrom + 0.2, plainFrom + 0.9);
-    const double after = SoundLevel::medianDb(heard, releasedAt + 1.0, releasedAt + 2.0);
-    QVERIFY2(plain > -30, qPrintable(QString::number(plain)));
-    QVERIFY2(std::abs(after - plain + 6.0) < 1.5, qPrintable(QString("%1 %2").arg(plain).arg(after)));
+    QString figures;
+    const double change = levelChange(capture, plainFrom, capture.seconds(), &figures);
+    QVERIFY2(std::abs(change + 6.0) < 1.5, qPrintable(figures));
     QVERIFY(held.gate.entered >= 2);
     QCOMPARE(rz_player_is_running(p.handle), 1);
 }

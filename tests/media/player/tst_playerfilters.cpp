@@ -1,11 +1,14 @@
 // The player's sound chain and its handling of files, without a sound server:
-// the shared filter chain measured on real samples, wave-data blocks, the
-// play clock, settings read back, and bad files and handles.
+// the shared filter chain measured on real samples, the plain conversion a
+// play without effects takes instead (the filter chain's sound, without the
+// filter library), wave-data blocks, the play clock, settings read back, and
+// bad files and handles.
 
 #include "internal/audiofiltergraph.h"
 #include "internal/ffmpeg.h"
 #include "internal/waveblock.h"
 #include "player/playclock.h"
+#include "player/soundchain.h"
 #include "rzcodec/frame.h"
 #include "rzcodec/player.h"
 
@@ -27,6 +30,69 @@ namespace {
 using FilterChain::kRate;
 using FilterChain::levelDb;
 
+// Runs `tone` (interleaved, `in`'s channels) through a chain built from `in`
+// to the player's output (interleaved float stereo at `in`'s rate), in
+// frames of 1152 samples of `in`'s sample format; empty when it cannot be built.
+template<typename Chain>
+QVector<float> throughChain(const rz::AudioFormat &in, const QVector<float> &tone,
+                            const rz::AudioFilterSettings &settings)
+{
+    AVChannelLayout stereo{};
+    av_channel_layout_default(&stereo, 2);
+    const rz::AudioFormat out(in.sampleRate, stereo, AV_SAMPLE_FMT_FLT);
+    Chain chain;
+    if (!chain.configure(in, out, settings, nullptr))
+        return {};
+    const int channels = in.channels();
+    const int frames = tone.size() / channels;
+    QVector<float> output;
+    rz::FramePtr frame = rz::makeFrame();
+    rz::FramePtr filtered = rz::makeFrame();
+    auto take = [&] {
+        while (chain.pull(filtered.get()) >= 0) {
+            const auto *data = reinterpret_cast<const float *>(filtered->data[0]);
+            output.append(QVector<float>(data, data + filtered->nb_samples * 2));
+            av_frame_unref(filtered.get());
+        }
+    };
+    for (int at = 0; at < frames; at += 1152) {
+        const int n = std::min(1152, frames - at);
+        frame->format = in.sampleFormat;
+        frame->sample_rate = in.sampleRate;
+        av_channel_layout_copy(&frame->ch_layout, &in.layout);
+        frame->nb_samples = n;
+        frame->pts = at;
+        if (av_frame_get_buffer(frame.get(), 0) < 0)
+            return {};
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                const float v = tone[(at + i) * channels + c];
+                switch (in.sampleFormat) {
+                case AV_SAMPLE_FMT_FLT:
+                    reinterpret_cast<float *>(frame->data[0])[i * channels + c] = v;
+                    break;
+                case AV_SAMPLE_FMT_FLTP:
+                    reinterpret_cast<float *>(frame->extended_data[c])[i] = v;
+                    break;
+                case AV_SAMPLE_FMT_S16:
+                    reinterpret_cast<int16_t *>(frame->data[0])[i * channels + c] = int16_t(
+                        std::lround(v * 32767));
+                    break;
+                default:
+                    return {};
+                }
+            }
+        }
+        if (chain.push(frame.get()) < 0)
+            return {};
+        av_frame_unref(frame.get());
+        take();
+    }
+    chain.push(nullptr);
+    take();
+    return output;
+}
+
 } // namespace
 
 class TestPlayerFilters : public QObject
@@ -41,6 +107,8 @@ private slots:
     void speedShortensWithoutChangingPitch();
     void rateShortensAndRaisesPitch();
     void neutralChainKeepsEverySample();
+    void plainSoundIsTheFilterChainsSound_data();
+    void plainSoundIsTheFilterChainsSound();
     void fixedFrameSizeForEncoders();
     void waveBlockLayout();
     void playClockFollowsSpeedChanges();
@@ -58,8 +126,16 @@ void TestPlayerFilters::filterLibraryOpensWithTheFirstChain()
     QVERIFY2(!TestSupport::libraryIsMapped("libavfilter.so"),
              "libavfilter is loaded before any filter chain");
     const QVector<float> tone = TestSupport::sineTone(440, 0.2, kRate, 2, 0.3);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const rz::AudioFormat format(kRate, stereo, AV_SAMPLE_FMT_FLT);
     rz::AudioFilterSettings settings;
     settings.volume = 50;
+    // A play that lowers the volume, and one that changes nothing, take no filter.
+    for (int volume : {100, 50}) {
+        settings.volume = volume;
+        QCOMPARE(throughChain<rz::SoundChain>(format, tone, settings).size(), tone.size());
+    }
+    QVERIFY2(!TestSupport::libraryIsMapped("libavfilter.so"), "a play without effects loaded libavfilter");
     const QVector<float> out = FilterChain::run(tone, settings);
     QCOMPARE(out.size(), tone.size());
     QVERIFY(TestSupport::libraryIsMapped("libavfilter.so"));
@@ -138,6 +214,44 @@ void TestPlayerFilters::neutralChainKeepsEverySample()
     QCOMPARE(out.size(), tone.size());
     for (int i = 0; i < tone.size(); i += 997)
         QCOMPARE(out[i], tone[i]);
+}
+
+void TestPlayerFilters::plainSoundIsTheFilterChainsSound_data()
+{
+    QTest::addColumn<int>("sampleFormat");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("volume");
+    QTest::newRow("stereo float, unchanged") << int(AV_SAMPLE_FMT_FLT) << 2 << 44100 << 100;
+    QTest::newRow("stereo 16-bit, halved") << int(AV_SAMPLE_FMT_S16) << 2 << 44100 << 50;
+    QTest::newRow("mono planar, unchanged") << int(AV_SAMPLE_FMT_FLTP) << 1 << 44100 << 100;
+    QTest::newRow("mono planar, lowered") << int(AV_SAMPLE_FMT_FLTP) << 1 << 22050 << 30;
+    QTest::newRow("stereo planar 48 kHz, silent") << int(AV_SAMPLE_FMT_FLTP) << 2 << 48000 << 0;
+}
+
+// What a play without effects hears: every sample as the filter chain makes it.
+void TestPlayerFilters::plainSoundIsTheFilterChainsSound()
+{
+    QFETCH(int, sampleFormat);
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+    QFETCH(int, volume);
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels);
+    const rz::AudioFormat in(rate, layout, AVSampleFormat(sampleFormat));
+    const QVector<float> tone = TestSupport::sineTone(440, 0.7, rate, channels, 0.6);
+    rz::AudioFilterSettings settings;
+    settings.volume = volume;
+    QVERIFY(rz::SoundChain::isPlain(settings));
+    const QVector<float> filtered = throughChain<rz::AudioFilterGraph>(in, tone, settings);
+    const QVector<float> plain = throughChain<rz::SoundChain>(in, tone, settings);
+    QCOMPARE(filtered.size(), tone.size() / channels * 2);
+    QCOMPARE(plain.size(), filtered.size());
+    float worst = 0;
+    for (int i = 0; i < plain.size(); ++i)
+        worst = std::max(worst, std::abs(plain[i] - filtered[i]));
+    QVERIFY2(worst < 1e-6f, qPrintable(QString::number(double(worst))));
+    QVERIFY(volume == 0 || levelDb(plain) > -30);
 }
 
 void TestPlayerFilters::fixedFrameSizeForEncoders()

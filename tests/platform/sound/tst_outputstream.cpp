@@ -1,8 +1,10 @@
 // The player's playback stream on the private sound server: a drain still
 // pending when the stream is closed and freed must never call back into it
 // (run under the sanitizers, a late answer is a use after free); a flush
-// drops what the server holds and says where writing goes on; a server that
-// runs out of sound is counted and logged, a drained end is not; a wait for
+// drops what the server holds and says where writing goes on; the server
+// starts playing once a little is written, not the whole second it keeps; a
+// server that runs out of sound is counted and logged, a drained end is not,
+// and so is the gap in the writes that let it run out; a wait for
 // the drain lasts until its end, though the server asks for more meanwhile;
 // an opening waits for a server kept from running as long as it takes; a
 // pause holds the played frames where they stood.
@@ -186,6 +188,24 @@ private slots:
         QVERIFY(!stream.hasFailed());
     }
 
+    void playsOnceALittleIsWritten()
+    {
+        PulseContext ctx;
+        QVERIFY2(ctx.connectToServer(), qPrintable(ctx.errorString()));
+        PulseOutputStream stream(&ctx);
+        std::string error;
+        QVERIFY2(stream.open(std::string(), 44100, 2, false, &error), error.c_str());
+        // More than the start needs, far less than the server keeps; no
+        // drain, nothing more: the server plays it all the same, to its end,
+        // where it runs out (it says so; the played time it reports is
+        // interpolated, and runs on before the server starts).
+        const double seconds = 2 * PulseOutputStream::kStartMs / 1000.0;
+        QVERIFY(seconds < PulseOutputStream::kTargetLatencyMs / 2000.0);
+        QVERIFY(writeAsAsked(stream, seconds));
+        QTRY_VERIFY_WITH_TIMEOUT(stream.underflows() >= 1, 10000);
+        QVERIFY(!stream.hasFailed());
+    }
+
     void underflowsAreCountedAndLogged()
     {
         PulseContext ctx;
@@ -195,10 +215,15 @@ private slots:
         QCOMPARE(stream.underflows(), 0);
         // Nothing more comes: the server runs out.
         QTRY_COMPARE_WITH_TIMEOUT(stream.underflows(), 1, 10000);
-        // Told once, with the count, by the next write.
+        // Told once, with the count, by the next write, and so is the gap
+        // in the writes: longer than what the server had.
+        QCOMPARE(stream.writeGaps(), 0);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^playback underflow: .* 1$"));
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression("^playback: nothing written for [0-9]+ ms .*: 1$"));
         const QVector<float> more = TestSupport::sineTone(440, 0.1);
         QCOMPARE(stream.write(more.constData(), size_t(more.size() / 2)), size_t(more.size() / 2));
+        QCOMPARE(stream.writeGaps(), 1);
         // Drained to its end, it runs out by design: no underflow. (PipeWire
         // tells of the empty stream a cycle or two after the drain: checked
         // once another stream has played for a while since.)
