@@ -372,6 +372,56 @@ bool writePacked(QByteArray &out, Unpacker &in, int depth, const std::function<b
     return flush();
 }
 
+// The pieces a More draws, read as a device: the stream reader takes its
+// blocks from it and learns the end from it, as from a file. Each read is
+// filled whole unless the end comes first (a short read would be taken for
+// data still to come).
+class PieceDevice : public QIODevice
+{
+public:
+    explicit PieceDevice(const HistoryDocument::More &more)
+        : m_more(more)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (m_piece.size() - m_at); }
+    bool atEnd() const override
+    {
+        return m_drawn && m_at >= m_piece.size() && QIODevice::bytesAvailable() == 0;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 got = 0;
+        while (got < maxSize) {
+            if (m_at >= m_piece.size()) {
+                if (m_drawn)
+                    break;
+                // The piece read is let go before the next is drawn.
+                m_piece.resize(0);
+                m_at = 0;
+                // A draw that brings nothing is the end too.
+                m_drawn = !m_more(m_piece) || m_piece.isEmpty();
+                continue;
+            }
+            const int n = int(qMin<qint64>(maxSize - got, m_piece.size() - m_at));
+            std::memcpy(data + got, m_piece.constData() + m_at, size_t(n));
+            m_at += n;
+            got += n;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const HistoryDocument::More &m_more;
+    QByteArray m_piece;
+    int m_at = 0;
+    bool m_drawn = false; // the last piece was drawn
+};
+
 } // namespace
 
 // Reads the plain documents the store writes (UTF-8 without a BOM or a
@@ -953,6 +1003,17 @@ bool HistoryDocument::parse(const QByteArray &bytes, QString *reason, const GoOn
     QBuffer device;
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
+    return readStream(device, reason, goOn);
+}
+
+bool HistoryDocument::parseStream(const More &more, QString *reason, const GoOn &goOn)
+{
+    PieceDevice device(more);
+    return readStream(device, reason, goOn);
+}
+
+bool HistoryDocument::readStream(QIODevice &device, QString *reason, const GoOn &goOn)
+{
     QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(false);
     QString rootName;

@@ -20,6 +20,8 @@
 #include <functional>
 #include <type_traits>
 
+class QIODevice;
+
 class HistoryDocument
 {
 public:
@@ -157,8 +159,11 @@ public:
     enum class Outcome { Parsed, Stopped, Declined };
     // The store's own plain documents read a piece at a time, so that a
     // large one is never held whole; anything else is Declined (and the
-    // document unchanged), to be parsed whole.
+    // document unchanged), to be read by parseStream.
     Outcome parsePieces(const More &more, const GoOn &goOn = GoOn());
+    // Any document read a piece at a time by the stream reader, as parse
+    // reads what the quick reader declines; false as parse says.
+    bool parseStream(const More &more, QString *reason = nullptr, const GoOn &goOn = GoOn());
     // UTF-8, indent 4, no declaration.
     QByteArray serialize() const;
     // The same bytes handed to sink a piece at a time (about half a
@@ -209,6 +214,8 @@ private:
 
     class PlainReader;
     Outcome readPlain(PlainReader &plain);
+    // Any document, by the stream reader; false as parse says.
+    bool readStream(QIODevice &device, QString *reason, const GoOn &goOn);
     // What a parse read becomes the document.
     void take(QString rootName, Attributes rootAttributes, QVector<Entry> entries);
 
