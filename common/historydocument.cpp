@@ -185,8 +185,8 @@ void pack(Packer &packer, const HistoryDocument::Element &e)
 class Unpacker
 {
 public:
-    explicit Unpacker(const QByteArray &bytes)
-        : m_at(bytes.constData())
+    explicit Unpacker(const QByteArray &bytes, int from = 0)
+        : m_at(bytes.constData() + from)
     {
     }
 
@@ -930,6 +930,28 @@ void HistoryDocument::Entry::visitAttributes(const AttributeVisitor &visit) cons
         for (quint32 n = in.count(); n > 0; --n)
             in.skipElement();
     }
+}
+
+int HistoryDocument::Entry::placeOf(const Text &value) const
+{
+    const char *begin = m_bytes.constData();
+    if (!value.data || value.data < begin || value.data + value.size > begin + m_bytes.size())
+        return -1;
+    // The value's length stands before it, base-128.
+    int lengthBytes = 1;
+    for (quint32 n = quint32(value.size); n >= 0x80; n >>= 7)
+        ++lengthBytes;
+    const int place = int(value.data - begin) - lengthBytes;
+    if (place < 0)
+        return -1;
+    const Text found = valueAt(place);
+    return found.data == value.data && found.size == value.size ? place : -1;
+}
+
+HistoryDocument::Text HistoryDocument::Entry::valueAt(int place) const
+{
+    Unpacker in(m_bytes, place);
+    return in.text();
 }
 
 const QString &HistoryDocument::nameText(Name name)

@@ -138,6 +138,12 @@ public:
         // Each attribute of the entry's element, then of each of its children
         // (not deeper ones), in file order, until visit returns false.
         void visitAttributes(const AttributeVisitor &visit) const;
+        // Where a value visitAttributes gave is packed in the entry, so that
+        // a reader can keep a small number instead of the value and read it
+        // again with valueAt; -1 for a value that is not this entry's.
+        int placeOf(const Text &value) const;
+        // The value packed at a place placeOf gave.
+        Text valueAt(int place) const;
 
     private:
         friend class HistoryDocument;

@@ -1092,16 +1092,29 @@ void QVideoSettingXml::readHistoryAtStart(const std::function<bool(convertedInfo
                                           const std::function<bool(HistoryStep)> &goOn)
 {
     HistoryDocument doc;
+    if (historyAtStart(doc, goOn))
+        readStartRecords(doc, 0, doc.entries().size(), keep, changes, take, goOn);
+}
+
+bool QVideoSettingXml::historyAtStart(HistoryDocument &doc, const std::function<bool(HistoryStep)> &goOn)
+{
     std::function<bool()> goOnParsing;
     if (goOn)
         goOnParsing = [&goOn] { return goOn(HistoryStep::Entry); };
-    if (!loadHistory(doc, false, goOnParsing))
-        return;
+    return loadHistory(doc, false, goOnParsing);
+}
+
+void QVideoSettingXml::readStartRecords(const HistoryDocument &doc, int from, int to,
+                                        const std::function<bool(convertedInfo &)> &keep,
+                                        HistoryStartChanges &changes, const TakeWithEntry &take,
+                                        const std::function<bool(HistoryStep)> &goOn)
+{
     // Read without touching the document, which shares its entries with
     // the parsed form kept for later changes.
-    const QVector<HistoryDocument::Entry> &entries = std::as_const(doc).entries();
+    const QVector<HistoryDocument::Entry> &entries = doc.entries();
     SharedTexts shared;
-    for (const HistoryDocument::Entry &entry : entries) {
+    for (int i = std::max(0, from); i < std::min(to, entries.size()); ++i) {
+        const HistoryDocument::Entry &entry = entries.at(i);
         if (entry.isEmpty())
             continue;
         if (goOn && !goOn(HistoryStep::Record))
@@ -1120,6 +1133,14 @@ void QVideoSettingXml::readHistoryAtStart(const std::function<bool(convertedInfo
         }
         take(info, entry);
     }
+}
+
+void QVideoSettingXml::HistoryStartChanges::add(const HistoryStartChanges &other)
+{
+    dropped.unite(other.dropped);
+    unmarked.unite(other.unmarked);
+    for (auto it = other.formats.cbegin(); it != other.formats.cend(); ++it)
+        formats.insert(it.key(), it.value());
 }
 
 bool QVideoSettingXml::applyHistoryStartChanges(const HistoryStartChanges &changes)

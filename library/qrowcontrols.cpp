@@ -26,6 +26,15 @@ std::unique_ptr<QJXStyleButton> button(const char *toolTip, const char *image)
     return made;
 }
 
+QList<std::string> namesOf(const QStringList &names)
+{
+    QList<std::string> made;
+    made.reserve(names.size());
+    for (const QString &name : names)
+        made << name.toStdString();
+    return made;
+}
+
 const std::shared_ptr<const QAudioFileChunk::StateIcons> &stateIcons()
 {
     // Worked out once: a large history makes many rows.
@@ -126,17 +135,15 @@ QAudioFileChunk *QRowControls::recordRow(const convertedInfo &info, qint64 bytes
     QAudioFileChunk *row = bareRow();
     row->setFromRecord(info, entry);
     row->SetFileBytes(std::max<qint64>(0, bytes < 0 ? LibraryTexts::fileBytes(info.convertedPath) : bytes));
-    const auto made = shared ? shared->constFind(info.listNames) : ListNames::const_iterator();
-    if (shared && made != shared->cend()) {
-        row->SetListsBelong(made.value());
-        return row;
-    }
-    QList<std::string> names;
-    names.reserve(info.listNames.size());
-    for (const QString &name : info.listNames)
-        names << name.toStdString();
-    if (shared)
-        shared->insert(info.listNames, names);
-    row->SetListsBelong(std::move(names));
+    row->SetListsBelong(shared ? shared->of(info.listNames) : namesOf(info.listNames));
     return row;
+}
+
+QList<std::string> QRowControls::ListNames::of(const QStringList &names)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto made = m_made.constFind(names);
+    if (made != m_made.cend())
+        return made.value();
+    return m_made.insert(names, namesOf(names)).value();
 }
