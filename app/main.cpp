@@ -37,10 +37,10 @@ int main(int argc, char *argv[])
 {
 #ifdef __GLIBC__
     // Every thread allocates from one heap. A thread's own heap grows a page
-    // at a time, each step a system call that stalls the other threads: the
-    // start-up read, which makes a large history's records on a worker, made
-    // 14,000 of them at 100,000 records, and the pages other threads' heaps
-    // keep free are the process's too.
+    // at a time, each step a system call that stalls the other threads (the
+    // start-up read, which makes a large history's records on workers, made
+    // 14,000 of them at 100,000 records), and what each keeps free is the
+    // process's too (2.7 MB there).
     mallopt(M_ARENA_MAX, 1);
 #endif
     QUiAnyUtiliy::QDpiScaleInit();
