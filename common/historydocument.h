@@ -68,7 +68,9 @@ public:
     };
 
     // A value as packed: UTF-8 inside an entry's bytes, valid while the
-    // entry is.
+    // entry is, or (a value of a kind many entries repeat: a folder, a
+    // format, a genre, an artist, an album, a playlist's name) in the
+    // values the process keeps once for every entry, valid for good.
     struct Text
     {
         const char *data = nullptr;
@@ -110,13 +112,15 @@ public:
 
     // One attribute met by a walk: the number of its element (0 the entry's
     // own, n its n-th child), its name's number, the name's text when it is
-    // Unlisted, and its value.
+    // Unlisted, its value, and where the value is packed in the entry (for
+    // Entry::valueAt).
     struct Attribute
     {
         int element;
         Name name;
         Text unlisted;
         Text value;
+        int place;
     };
     // Told each attribute; false stops the walk.
     using AttributeVisitor = Visitor<bool(const Attribute &)>;
@@ -138,11 +142,8 @@ public:
         // Each attribute of the entry's element, then of each of its children
         // (not deeper ones), in file order, until visit returns false.
         void visitAttributes(const AttributeVisitor &visit) const;
-        // Where a value visitAttributes gave is packed in the entry, so that
-        // a reader can keep a small number instead of the value and read it
-        // again with valueAt; -1 for a value that is not this entry's.
-        int placeOf(const Text &value) const;
-        // The value packed at a place placeOf gave.
+        // The value packed at a place a walk gave (Attribute::place), so
+        // that a reader can keep a small number instead of the value.
         Text valueAt(int place) const;
 
     private:

@@ -47,13 +47,15 @@ struct QRowTexts::Block
 
 // A row whose texts are those of its history record reads them where the
 // history keeps them: the entry's bytes are shared, never copied, and the
-// block holds only where each text is packed there (the file name: where
-// it starts in the path). A large history has many rows.
+// block holds only where each text is packed there (the file name is the
+// path's last part). A large history has many rows: 40 bytes each.
 struct QRowTexts::EntryBlock : QRowTexts::Block
 {
     static constexpr uint16_t kNone = 0xFFFF; // an empty text
     HistoryDocument::Entry entry;
-    uint16_t place[FieldCount];
+    uint16_t place[FieldCount - 1]; // by field, the file name left out
+    uint16_t placeOf(int field) const { return place[field < FileName ? field : field - 1]; }
+    void setPlace(int field, uint16_t at) { place[field < FileName ? field : field - 1] = at; }
 };
 
 QRowTexts::QRowTexts(const QRowTexts &other) noexcept
@@ -105,12 +107,12 @@ std::string_view QRowTexts::view(Field field) const
         return {};
     if (m_block->inEntry) {
         const auto *in = static_cast<const EntryBlock *>(m_block);
-        const uint16_t place = in->place[field == FileName ? FilePath : field];
+        const uint16_t place = in->placeOf(field == FileName ? FilePath : field);
         if (place == EntryBlock::kNone)
             return {};
         const HistoryDocument::Text text = in->entry.valueAt(place);
         const std::string_view value(text.data, size_t(text.size));
-        return field == FileName ? value.substr(std::min<size_t>(in->place[FileName], value.size())) : value;
+        return field == FileName ? value.substr(value.rfind('/') + 1) : value;
     }
     const char *bytes = m_block->bytes();
     const uint32_t begin = field == 0 ? 0 : endOf(bytes, field - 1);
@@ -202,11 +204,13 @@ bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const QStringV
     // those of the bytes it holds.
     made->entry = entry;
     HistoryDocument::Text found[FieldCount];
+    int places[FieldCount] = {};
     bool pathRead = false;
     made->entry.visitAttributes([&](const HistoryDocument::Attribute &a) {
         if (a.element == 0) {
             if (a.name == Name::ConvertedPath && !pathRead) {
                 found[FilePath] = a.value;
+                places[FilePath] = a.place;
                 pathRead = true;
             }
             return true;
@@ -218,9 +222,12 @@ bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const QStringV
             {Name::Time, PlayTime}, {Name::Size, FileSize},    {Name::CreateTime, CreateTime},
             {Name::Format, Format}, {Name::Extend, Extension}, {Name::Artist, Artist},
             {Name::Album, Album},   {Name::Genre, Genre}};
-        for (const auto &[name, field] : fields)
-            if (a.name == name)
+        for (const auto &[name, field] : fields) {
+            if (a.name == name) {
                 found[field] = a.value;
+                places[field] = a.place;
+            }
+        }
         return true;
     });
     const std::string_view path(found[FilePath].data, size_t(std::max(0, found[FilePath].size)));
@@ -237,17 +244,13 @@ bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const QStringV
         if (f == FileName)
             continue;
         if (text.empty()) {
-            made->place[f] = EntryBlock::kNone;
+            made->setPlace(f, EntryBlock::kNone);
             continue;
         }
-        const int place = made->entry.placeOf(found[f]);
-        if (place < 0 || place >= EntryBlock::kNone)
+        if (places[f] >= EntryBlock::kNone)
             return false; // beyond what the places can count
-        made->place[f] = uint16_t(place);
+        made->setPlace(f, uint16_t(places[f]));
     }
-    if (nameAt >= EntryBlock::kNone)
-        return false;
-    made->place[FileName] = uint16_t(nameAt);
     release();
     m_block = made.release();
     return true;

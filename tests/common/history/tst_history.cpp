@@ -1066,6 +1066,73 @@ private slots:
         QCOMPARE(doc.findEntry("/b.mp3", false), 1);
     }
 
+    void repeatedValuesAreHeldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // as the file holds it
+        QTest::addColumn<QString>("text");     // as it reads
+        QTest::addColumn<bool>("once");        // one copy for every entry
+        QTest::newRow("a folder") << QByteArray("/home/user/Music/") << QString("/home/user/Music/") << true;
+        QTest::newRow("one character") << QByteArray("Y") << QString("Y") << true;
+        QTest::newRow("empty") << QByteArray() << QString("") << false;
+        QTest::newRow("escaped, several scripts")
+            << QByteArray("R&amp;B &lt;\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5&#10;&gt;")
+            << QString::fromUtf8("R&B <\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5\n>") << true;
+        QTest::newRow("the longest held once") << QByteArray(256, 'x') << QString(256, 'x') << true;
+        QTest::newRow("longer") << QByteArray(257, 'x') << QString(257, 'x') << false;
+    }
+
+    void repeatedValuesAreHeldOnce()
+    {
+        // Entries repeating a value in every kind of field that repeats (a
+        // folder, formats, tags, flags, a playlist's name) and in one that
+        // does not (a title), around one entry of other values: each value
+        // reads as written, however the entries were made, and an entry's
+        // bytes are the same whether parsed by either reader or made from
+        // its element; the repeating kinds are held once.
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        QFETCH(bool, once);
+        const QByteArray kinds[] = {"preferencePath_", "Genre_", "Format_",    "Extend_",  "Resolutin_",
+                                    "Artist_",         "Album_", "Video_file", "New_file", "Title_"};
+        QByteArray xml = "<ROOTITEM>\n";
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray v = i == 2 ? value + "other" : value;
+            xml += "    <Path_item Converted_path_=\"/m/" + QByteArray::number(i)
+                   + ".mp3\">\n        <CONVERTED_INFO_";
+            for (const QByteArray &kind : kinds)
+                xml += " " + kind + "=\"" + v + "\"";
+            xml += "/>\n        <List_name ListName=\"" + v + "\"/>\n    </Path_item>\n";
+        }
+        xml += "</ROOTITEM>\n";
+        HistoryDocument plain;
+        QVERIFY(plain.parse(xml));
+        QCOMPARE(plain.serialize(), xml);
+        HistoryDocument streamed;
+        QVERIFY(streamed.parseStream(piecesOf(xml, 7)));
+        QCOMPARE(streamed.entries().size(), 4);
+        const QString other = text + "other";
+        QVector<const char *> first; // where entry 0 holds each value
+        for (int i = 0; i < 4; ++i) {
+            const HistoryDocument::Entry &entry = plain.entries().at(i);
+            QVERIFY(entry == streamed.entries().at(i));
+            QVERIFY(entry == HistoryDocument::Entry(entry.element()));
+            int n = 0;
+            entry.visitAttributes([&](const HistoryDocument::Attribute &a) {
+                if (a.element == 0)
+                    return true;
+                const QString read = a.value.toString();
+                [&] { QCOMPARE(read, i == 2 ? other : text); }();
+                if (i == 0)
+                    first << a.value.data;
+                else if (i != 2 && a.name != HistoryDocument::Name::Title)
+                    [&] { QCOMPARE(a.value.data == first.at(n), once); }();
+                ++n;
+                return true;
+            });
+            QCOMPARE(n, int(std::size(kinds)) + 1);
+        }
+    }
+
     void theIndexFindsEveryEntryThroughChanges_data()
     {
         // Seeded steps on a document of many entries: renames, removals
