@@ -72,16 +72,22 @@ bool maps(qint64 pid, const QByteArray &library)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(library);
 }
 
-// A field of /proc/PID/status in KiB ("VmRSS:", "VmHWM:"), or -1.
-long statusKib(qint64 pid, const QByteArray &field)
+// A field of a /proc file of the process in KiB ("status": "VmRSS:",
+// "VmHWM:"; "smaps_rollup": "Private_Dirty:"), or -1.
+long procKib(qint64 pid, const char *file, const QByteArray &field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
+    for (const QByteArray &line : proc.readAll().split('\n'))
         if (line.startsWith(field))
             return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+long statusKib(qint64 pid, const QByteArray &field)
+{
+    return procKib(pid, "status", field);
 }
 
 void end(QProcess &child)
@@ -131,18 +137,6 @@ struct Memory
     double heapPeakTo10s = -1;
     double settledPeak = -1;
 };
-
-// The private dirty pages of a process in KiB (smaps_rollup), or -1.
-long privateKib(qint64 pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : rollup.readAll().split('\n'))
-        if (line.startsWith("Private_Dirty:"))
-            return line.mid(14).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // The heap the preloaded counter tells (bytes held, peak), in MB; false
 // when it did not answer.
@@ -194,7 +188,7 @@ Memory memoryOf(const QString &program, const QStringList &args, QProcessEnviron
     const qint64 pid = child.processId();
     QThread::msleep(ulong(std::max<qint64>(0, 10000 - clock.elapsed())));
     memory.rssAt10s = statusKib(pid, "VmRSS:") / 1024.0;
-    memory.privateAt10s = privateKib(pid) / 1024.0;
+    memory.privateAt10s = procKib(pid, "smaps_rollup", "Private_Dirty:") / 1024.0;
     if (!heapOf(pid, heapFile, &memory.heapAt10s, &memory.heapPeakTo10s))
         memory.heapAt10s = memory.heapPeakTo10s = -1;
     constexpr int kStepMs = 100;
