@@ -35,14 +35,6 @@ QList<std::string> namesOf(const QStringList &names)
     return made;
 }
 
-const std::shared_ptr<const QAudioFileChunk::StateIcons> &stateIcons()
-{
-    // Worked out once: a large history makes many rows.
-    static const auto icons = std::make_shared<const QAudioFileChunk::StateIcons>(QAudioFileChunk::StateIcons{
-        resource("/image/FileList/icon_recording.png"), resource("/image/FileList/icon_playing.png"),
-        resource("/image/FileList/icon_nofile.png")});
-    return icons;
-}
 } // namespace
 
 QRowControls::QRowControls()
@@ -75,14 +67,12 @@ QRowControls::~QRowControls() = default;
 
 QAudioFileChunk *QRowControls::bareRow()
 {
-    auto *row = new QAudioFileChunk;
-    row->setStateIcons(stateIcons());
-    return row;
+    return new QAudioFileChunk;
 }
 
 void QRowControls::prepareRecordRows()
 {
-    stateIcons();
+    QAudioFileChunk::playingIcon();
 }
 
 QAudioFileChunk *QRowControls::newRow() const

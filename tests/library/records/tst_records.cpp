@@ -43,9 +43,6 @@ QAudioFileChunk *row(const std::string &name, const std::string &created,
     r->SetFileExent(dot == std::string::npos ? std::string() : name.substr(dot + 1));
     r->SetCreateTime(created);
     r->SetAudioState(state);
-    r->SetRecordingIcon("/icons/rec.png");
-    r->SetPlayingIcon("/icons/play.png");
-    r->SetNoFileIcon("/icons/nofile.png");
     return r;
 }
 
@@ -185,7 +182,6 @@ void TestLibraryRecords::rowDefaultsAndCopies()
     QVERIFY(copy.isNewAdd());
     QCOMPARE(copy.GetImage(), std::string("/img.png"));
     QCOMPARE(copy.GetListsBelong(), QList<std::string>({"Road", "Night"}));
-    QCOMPARE(copy.GetPlayingIcon(), std::string("/icons/play.png"));
 }
 
 void TestLibraryRecords::playlistNamesOfARow()
@@ -271,10 +267,10 @@ void TestLibraryRecords::modelRolesAndFlags()
 
     // State pictures: playing, missing file and recording; none when idle or paused.
     QVERIFY(!cell(0, 0, Qt::DecorationRole).isValid());
-    QCOMPARE(cell(1, 0, Qt::DecorationRole).toString(), QString("/icons/play.png"));
+    QCOMPARE(cell(1, 0, Qt::DecorationRole).toString().section('/', -1), QString("icon_playing.png"));
     QVERIFY(!cell(2, 0, Qt::DecorationRole).isValid());
-    QCOMPARE(cell(3, 0, Qt::DecorationRole).toString(), QString("/icons/nofile.png"));
-    QCOMPARE(cell(4, 0, Qt::DecorationRole).toString(), QString("/icons/rec.png"));
+    QCOMPARE(cell(3, 0, Qt::DecorationRole).toString().section('/', -1), QString("icon_nofile.png"));
+    QCOMPARE(cell(4, 0, Qt::DecorationRole).toString().section('/', -1), QString("icon_recording.png"));
     QVERIFY(!cell(1, 1, Qt::DecorationRole).isValid());
 
     // No check boxes, even where the base keeps its check column.
