@@ -4,17 +4,23 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QMutex>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 // Packed element: name, attribute count, each attribute's name and value,
-// child count (four bytes, filled in as children are read), the children.
-// A name is the number of one the store writes, or 0 and its UTF-8; a count
-// or length is a base-128 number.
+// child count, the children. A name is the number of one the store writes,
+// or 0 and its text; a text is twice its length, then its UTF-8, or a
+// value the pool keeps twice its number plus one; a count, length or
+// number is base-128.
 
 namespace {
 
@@ -77,6 +83,101 @@ void appendNumber(QByteArray &out, quint32 n)
     out.append(char(n));
 }
 
+// The values many entries repeat, kept once per process: a large history
+// holds its folder, formats, genres, artists, albums and playlists' names
+// once, and its entries each a number in their place. The same value of
+// such a kind is always the same number, so entries with the same values
+// have the same bytes. Values are only added: one handed out stays where it
+// is for good, and is read without a lock (a number is only read from an
+// entry packed after the value was added).
+class ValuePool
+{
+public:
+    // The kinds of values kept here, no longer than a name or a folder is.
+    static bool keeps(int nameId, int size)
+    {
+        switch (Name(nameId)) {
+        case Name::PreferencePath:
+        case Name::Genre:
+        case Name::Format:
+        case Name::Extend:
+        case Name::Resolution:
+        case Name::Artist:
+        case Name::Album:
+        case Name::ListName:
+        case Name::VideoFile:
+        case Name::NewFile:
+            return size > 0 && size <= kLongest;
+        default:
+            return false;
+        }
+    }
+
+    static ValuePool &instance()
+    {
+        static ValuePool pool;
+        return pool;
+    }
+
+    // The value's number; false when the pool is full (the value is then
+    // packed in place).
+    bool add(const char *data, int size, quint32 &number)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto found = m_numbers.find(std::string_view(data, size_t(size)));
+        if (found != m_numbers.end()) {
+            number = found->second;
+            return true;
+        }
+        if (m_count == quint32(kBlocks) * kPerBlock)
+            return false;
+        if (m_spaceLeft < size) {
+            m_space = std::make_unique<char[]>(kSpaceBytes).release();
+            m_spaceLeft = kSpaceBytes;
+        }
+        char *kept = m_space;
+        std::memcpy(kept, data, size_t(size));
+        m_space += size;
+        m_spaceLeft -= size;
+        Slot *&block = m_blocks[m_count / kPerBlock];
+        if (!block)
+            block = std::make_unique<Slot[]>(kPerBlock).release();
+        block[m_count % kPerBlock] = Slot{kept, size};
+        m_numbers.emplace(std::string_view(kept, size_t(size)), m_count);
+        number = m_count++;
+        return true;
+    }
+
+    HistoryDocument::Text at(quint32 number) const
+    {
+        const Slot &slot = m_blocks[number / kPerBlock][number % kPerBlock];
+        HistoryDocument::Text text;
+        text.data = slot.data;
+        text.size = slot.size;
+        return text;
+    }
+
+private:
+    static constexpr int kLongest = 256;
+    static constexpr quint32 kPerBlock = 4096;
+    static constexpr int kBlocks = 16384;
+    static constexpr int kSpaceBytes = 64 * 1024;
+    struct Slot
+    {
+        const char *data;
+        int size;
+    };
+
+    ValuePool() = default;
+
+    QMutex m_mutex;
+    std::unordered_map<std::string_view, quint32> m_numbers;
+    Slot *m_blocks[kBlocks] = {};
+    quint32 m_count = 0;
+    char *m_space = nullptr;
+    int m_spaceLeft = 0;
+};
+
 // Packs one entry; the buffer is kept from one entry to the next.
 class Packer
 {
@@ -98,8 +199,9 @@ public:
     template<typename Chars>
     void attribute(const Chars &name, const Chars &value)
     {
-        putName(name);
-        putText(value.constData(), value.size());
+        const int id = putName(name);
+        utf8Of(value.constData(), value.size(), m_value);
+        putValue(id, m_value.constData(), m_value.size());
     }
     // The same for a name of ASCII letters and a value of valid UTF-8.
     void openElement(const char *name, int size, int attributes)
@@ -108,66 +210,136 @@ public:
     }
     void attribute(const char *name, int nameSize, const char *value, int valueSize)
     {
-        putName(QLatin1String(name, nameSize));
-        appendNumber(m_bytes, quint32(valueSize));
-        m_bytes.append(value, valueSize);
+        putValue(putName(QLatin1String(name, nameSize)), value, valueSize);
     }
     void endAttributes()
     {
         m_open.push_back(m_bytes.size());
+        m_counts.push_back(m_bytes.size());
         const quint32 none = 0;
         m_bytes.append(reinterpret_cast<const char *>(&none), sizeof none);
     }
     void closeElement() { m_open.pop_back(); }
-    // The entry packed, its bytes allocated to size.
+    // The entry packed, its bytes allocated to size. The child counts,
+    // four bytes each while the entry is made, take one (mostly) in it.
     QByteArray take()
     {
-        QByteArray packed(m_bytes.constData(), m_bytes.size());
+        int size = m_bytes.size();
+        for (const int at : m_counts)
+            size += numberBytes(countAt(at)) - int(sizeof(quint32));
+        QByteArray packed(size, Qt::Uninitialized);
+        char *out = packed.data();
+        int from = 0;
+        for (const int at : m_counts) {
+            std::memcpy(out, m_bytes.constData() + from, size_t(at - from));
+            out += at - from;
+            for (quint32 n = countAt(at);; n >>= 7) {
+                *out++ = char(n >= 0x80 ? 0x80 | (n & 0x7F) : n);
+                if (n < 0x80)
+                    break;
+            }
+            from = at + int(sizeof(quint32));
+        }
+        std::memcpy(out, m_bytes.constData() + from, size_t(m_bytes.size() - from));
         m_bytes.resize(0);
         m_open.clear();
+        m_counts.clear();
         return packed;
     }
 
 private:
+    // A text is its length times two, then its UTF-8; a value the pool
+    // keeps, its number times two plus one.
     template<typename Chars>
-    void putName(const Chars &name)
-    {
-        const int id = knownId(name);
-        appendNumber(m_bytes, quint32(id));
-        if (id == 0)
-            putText(name.constData(), name.size());
-    }
-    void putName(QLatin1String name)
+    int putName(const Chars &name)
     {
         const int id = knownId(name);
         appendNumber(m_bytes, quint32(id));
         if (id == 0) {
-            appendNumber(m_bytes, quint32(name.size()));
-            m_bytes.append(name.data(), name.size());
+            utf8Of(name.constData(), name.size(), m_value);
+            putText(m_value.constData(), m_value.size());
         }
+        return id;
     }
-    void putText(const QChar *chars, int size)
+    int putName(QLatin1String name)
     {
-        // The length goes first; it is known only once the text is packed.
+        const int id = knownId(name);
+        appendNumber(m_bytes, quint32(id));
+        if (id == 0)
+            putText(name.data(), name.size());
+        return id;
+    }
+    void putText(const char *utf8, int size)
+    {
+        appendNumber(m_bytes, quint32(size) << 1);
+        m_bytes.append(utf8, size);
+    }
+    void putValue(int nameId, const char *utf8, int size)
+    {
+        quint32 number = 0;
+        if (ValuePool::keeps(nameId, size) && pooled(nameId, utf8, size, number))
+            appendNumber(m_bytes, (number << 1) | 1);
+        else
+            putText(utf8, size);
+    }
+    // The pool's number of the value; the last one of each kind is
+    // remembered, as entries in a row mostly repeat it.
+    bool pooled(int nameId, const char *utf8, int size, quint32 &number)
+    {
+        Last &last = m_last[nameId];
+        if (last.known && last.bytes.size() == size_t(size)
+            && std::memcmp(last.bytes.data(), utf8, size_t(size)) == 0) {
+            number = last.number;
+            return true;
+        }
+        if (!ValuePool::instance().add(utf8, size, number))
+            return false;
+        last.known = true;
+        last.bytes.assign(utf8, size_t(size));
+        last.number = number;
+        return true;
+    }
+    static void utf8Of(const QChar *chars, int size, QByteArray &out)
+    {
         bool ascii = true;
         for (int i = 0; i < size && ascii; ++i)
             ascii = chars[i].unicode() < 0x80;
-        if (ascii) {
-            appendNumber(m_bytes, quint32(size));
-            const int at = m_bytes.size();
-            m_bytes.resize(at + size);
-            char *out = m_bytes.data() + at;
-            for (int i = 0; i < size; ++i)
-                out[i] = char(chars[i].unicode());
+        if (!ascii) {
+            out = QString::fromRawData(chars, size).toUtf8();
             return;
         }
-        const QByteArray utf8 = QString::fromRawData(chars, size).toUtf8();
-        appendNumber(m_bytes, quint32(utf8.size()));
-        m_bytes += utf8;
+        out.resize(size);
+        char *to = out.data();
+        for (int i = 0; i < size; ++i)
+            to[i] = char(chars[i].unicode());
+    }
+
+    struct Last
+    {
+        bool known = false;
+        std::string bytes;
+        quint32 number = 0;
+    };
+
+    quint32 countAt(int at) const
+    {
+        quint32 n;
+        std::memcpy(&n, m_bytes.constData() + at, sizeof n);
+        return n;
+    }
+    static int numberBytes(quint32 n)
+    {
+        int bytes = 1;
+        for (; n >= 0x80; n >>= 7)
+            ++bytes;
+        return bytes;
     }
 
     QByteArray m_bytes;
-    std::vector<int> m_open; // where the child counts of the open elements are
+    QByteArray m_value; // a text made UTF-8, kept from one to the next
+    Last m_last[HistoryDocument::kNameCount];
+    std::vector<int> m_open;   // where the child counts of the open elements are
+    std::vector<int> m_counts; // where every child count is
 };
 
 void pack(Packer &packer, const HistoryDocument::Element &e)
@@ -185,8 +357,9 @@ void pack(Packer &packer, const HistoryDocument::Element &e)
 class Unpacker
 {
 public:
-    explicit Unpacker(const QByteArray &bytes)
-        : m_at(bytes.constData())
+    explicit Unpacker(const QByteArray &bytes, int from = 0)
+        : m_base(bytes.constData())
+        , m_at(bytes.constData() + from)
     {
     }
 
@@ -200,17 +373,14 @@ public:
                 return n;
         }
     }
-    quint32 count()
-    {
-        quint32 n;
-        std::memcpy(&n, m_at, sizeof n);
-        m_at += sizeof n;
-        return n;
-    }
+    quint32 count() { return number(); }
     HistoryDocument::Text text()
     {
+        const quint32 tag = number();
+        if (tag & 1)
+            return ValuePool::instance().at(tag >> 1);
         HistoryDocument::Text t;
-        t.size = int(number());
+        t.size = int(tag >> 1);
         t.data = m_at;
         m_at += t.size;
         return t;
@@ -239,10 +409,11 @@ public:
     template<typename Visit>
     bool attributes(int element, Visit &&visit)
     {
-        HistoryDocument::Attribute attr{element, Name::Unlisted, {}, {}};
+        HistoryDocument::Attribute attr{element, Name::Unlisted, {}, {}, 0};
         for (quint32 n = number(); n > 0; --n) {
             attr.unlisted = HistoryDocument::Text();
             attr.name = Name(name(attr.unlisted));
+            attr.place = int(m_at - m_base);
             attr.value = text();
             if (!visit(std::as_const(attr)))
                 return false;
@@ -282,6 +453,7 @@ public:
     }
 
 private:
+    const char *m_base;
     const char *m_at;
 };
 
@@ -371,6 +543,56 @@ bool writePacked(QByteArray &out, Unpacker &in, int depth, const std::function<b
     out += ">\n";
     return flush();
 }
+
+// The pieces a More draws, read as a device: the stream reader takes its
+// blocks from it and learns the end from it, as from a file. Each read is
+// filled whole unless the end comes first (a short read would be taken for
+// data still to come).
+class PieceDevice : public QIODevice
+{
+public:
+    explicit PieceDevice(const HistoryDocument::More &more)
+        : m_more(more)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (m_piece.size() - m_at); }
+    bool atEnd() const override
+    {
+        return m_drawn && m_at >= m_piece.size() && QIODevice::bytesAvailable() == 0;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 got = 0;
+        while (got < maxSize) {
+            if (m_at >= m_piece.size()) {
+                if (m_drawn)
+                    break;
+                // The piece read is let go before the next is drawn.
+                m_piece.resize(0);
+                m_at = 0;
+                // A draw that brings nothing is the end too.
+                m_drawn = !m_more(m_piece) || m_piece.isEmpty();
+                continue;
+            }
+            const int n = int(qMin<qint64>(maxSize - got, m_piece.size() - m_at));
+            std::memcpy(data + got, m_piece.constData() + m_at, size_t(n));
+            m_at += n;
+            got += n;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const HistoryDocument::More &m_more;
+    QByteArray m_piece;
+    int m_at = 0;
+    bool m_drawn = false; // the last piece was drawn
+};
 
 } // namespace
 
@@ -882,6 +1104,12 @@ void HistoryDocument::Entry::visitAttributes(const AttributeVisitor &visit) cons
     }
 }
 
+HistoryDocument::Text HistoryDocument::Entry::valueAt(int place) const
+{
+    Unpacker in(m_bytes, place);
+    return in.text();
+}
+
 const QString &HistoryDocument::nameText(Name name)
 {
     // Unpacking a listed name copies nothing.
@@ -953,6 +1181,17 @@ bool HistoryDocument::parse(const QByteArray &bytes, QString *reason, const GoOn
     QBuffer device;
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
+    return readStream(device, reason, goOn);
+}
+
+bool HistoryDocument::parseStream(const More &more, QString *reason, const GoOn &goOn)
+{
+    PieceDevice device(more);
+    return readStream(device, reason, goOn);
+}
+
+bool HistoryDocument::readStream(QIODevice &device, QString *reason, const GoOn &goOn)
+{
     QXmlStreamReader reader(&device);
     reader.setNamespaceProcessing(false);
     QString rootName;
@@ -1217,7 +1456,8 @@ void HistoryDocument::rebuildIndex()
     int size = 16;
     while (size < 2 * (m_entries.size() - m_gaps) + 2)
         size *= 2;
-    m_slots.fill(0, size);
+    // Made to size: a vector grown to it takes twice the room.
+    m_slots = QVector<quint32>(size, 0);
     for (int i = 0; i < m_entries.size(); ++i)
         indexEntry(i);
 }

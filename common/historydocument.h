@@ -20,6 +20,8 @@
 #include <functional>
 #include <type_traits>
 
+class QIODevice;
+
 class HistoryDocument
 {
 public:
@@ -66,7 +68,9 @@ public:
     };
 
     // A value as packed: UTF-8 inside an entry's bytes, valid while the
-    // entry is.
+    // entry is, or (a value of a kind many entries repeat: a folder, a
+    // format, a genre, an artist, an album, a playlist's name) in the
+    // values the process keeps once for every entry, valid for good.
     struct Text
     {
         const char *data = nullptr;
@@ -108,13 +112,15 @@ public:
 
     // One attribute met by a walk: the number of its element (0 the entry's
     // own, n its n-th child), its name's number, the name's text when it is
-    // Unlisted, and its value.
+    // Unlisted, its value, and where the value is packed in the entry (for
+    // Entry::valueAt).
     struct Attribute
     {
         int element;
         Name name;
         Text unlisted;
         Text value;
+        int place;
     };
     // Told each attribute; false stops the walk.
     using AttributeVisitor = Visitor<bool(const Attribute &)>;
@@ -136,6 +142,9 @@ public:
         // Each attribute of the entry's element, then of each of its children
         // (not deeper ones), in file order, until visit returns false.
         void visitAttributes(const AttributeVisitor &visit) const;
+        // The value packed at a place a walk gave (Attribute::place), so
+        // that a reader can keep a small number instead of the value.
+        Text valueAt(int place) const;
 
     private:
         friend class HistoryDocument;
@@ -157,8 +166,11 @@ public:
     enum class Outcome { Parsed, Stopped, Declined };
     // The store's own plain documents read a piece at a time, so that a
     // large one is never held whole; anything else is Declined (and the
-    // document unchanged), to be parsed whole.
+    // document unchanged), to be read by parseStream.
     Outcome parsePieces(const More &more, const GoOn &goOn = GoOn());
+    // Any document read a piece at a time by the stream reader, as parse
+    // reads what the quick reader declines; false as parse says.
+    bool parseStream(const More &more, QString *reason = nullptr, const GoOn &goOn = GoOn());
     // UTF-8, indent 4, no declaration.
     QByteArray serialize() const;
     // The same bytes handed to sink a piece at a time (about half a
@@ -212,6 +224,8 @@ private:
 
     class PlainReader;
     Outcome readPlain(PlainReader &plain);
+    // Any document, by the stream reader; false as parse says.
+    bool readStream(QIODevice &device, QString *reason, const GoOn &goOn);
     // What a parse read becomes the document.
     void take(QString rootName, Attributes rootAttributes, QVector<Entry> entries);
 

@@ -173,6 +173,8 @@ public:
         {
             return dropped.isEmpty() && unmarked.isEmpty() && formats.isEmpty() && merged.isEmpty();
         }
+        // Those of another part of the pass join these.
+        void add(const HistoryStartChanges &other);
     };
     // The reading half of loadHistoryAtStart, safe on a worker thread: the
     // kept records and what the pass would change; only a damaged file is
@@ -197,6 +199,18 @@ public:
     static void readHistoryAtStart(
         const std::function<bool(convertedInfo &)> &keep, HistoryStartChanges &changes,
         const TakeWithEntry &take,
+        const std::function<bool(HistoryStep)> &goOn = std::function<bool(HistoryStep)>());
+    // The pass in its two halves, so that the records can be read on several
+    // threads: the history as the pass reads it (parsed, or the one held;
+    // false when there is none to read, or goOn said to stop in the parse),
+    // then the records of the entries [from, to) of it, as the pass reads
+    // them. Several ranges of one history may be read at once, each on a
+    // thread of its own with changes of its own.
+    static bool historyAtStart(HistoryDocument &doc,
+                               const std::function<bool(HistoryStep)> &goOn = std::function<bool(HistoryStep)>());
+    static void readStartRecords(
+        const HistoryDocument &doc, int from, int to, const std::function<bool(convertedInfo &)> &keep,
+        HistoryStartChanges &changes, const TakeWithEntry &take,
         const std::function<bool(HistoryStep)> &goOn = std::function<bool(HistoryStep)>());
     // The writing half, on the thread that owns the history: applied to the
     // history as it is now, so that entries saved since the read stay.

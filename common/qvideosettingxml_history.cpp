@@ -104,6 +104,72 @@ QByteArray digestOf(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, kDigest);
 }
 
+// A history is read a megabyte at a time.
+constexpr int kPieceBytes = 1 << 20;
+
+// The digest of the file's bytes, read a piece at a time: a large history
+// is not held a second time. Empty when it cannot be read.
+QByteArray digestOfFile(const QString &file)
+{
+    StateFile::PieceReader pieces(file, StateFile::kMaxHistoryBytes);
+    if (pieces.opening().status != StateFile::Status::Read)
+        return QByteArray();
+    QCryptographicHash sum(kDigest);
+    QByteArray piece;
+    while (pieces.next(piece, kPieceBytes)) {
+        sum.addData(piece);
+        piece.resize(0);
+    }
+    return pieces.failed() ? QByteArray() : sum.result();
+}
+
+// How a parse of the file a piece at a time ended. Whole: it is to be read
+// whole, which tells why it cannot be taken (missing, refused, unreadable,
+// blank or damaged; or a read failed) and salvages what it can.
+enum class PieceParse { Parsed, Stopped, Whole };
+
+// Parses the file a piece at a time, so that it is never held whole beside
+// its parsed form: the store's own plain form by the quick reader, any
+// other by the stream reader, which reads it again from its start. digest
+// gets the digest of the bytes parsed.
+PieceParse parseInPieces(const QString &file, HistoryDocument &parsed, const std::function<bool()> &goOn,
+                         QByteArray *digest)
+{
+    for (const bool plain : {true, false}) {
+        StateFile::PieceReader pieces(file, StateFile::kMaxHistoryBytes);
+        if (pieces.opening().status != StateFile::Status::Read)
+            return PieceParse::Whole;
+        QCryptographicHash sum(kDigest);
+        const HistoryDocument::More more = [&pieces, &sum](QByteArray &into) {
+            const int at = into.size();
+            const bool drawn = pieces.next(into, kPieceBytes);
+            sum.addData(into.constData() + at, into.size() - at);
+            return drawn;
+        };
+        QString reason;
+        if (plain) {
+            const HistoryDocument::Outcome outcome = parsed.parsePieces(more, goOn);
+            if (outcome == HistoryDocument::Outcome::Stopped)
+                return PieceParse::Stopped;
+            if (outcome == HistoryDocument::Outcome::Declined && !pieces.failed())
+                continue; // not as the store writes it, or damaged
+        } else if (!parsed.parseStream(more, &reason, goOn) && reason.isEmpty() && !pieces.failed()) {
+            return PieceParse::Stopped;
+        } else if (!reason.isEmpty()) {
+            // Damaged: what can be read of it is kept from a whole reading.
+            qCInfo(lcCommon).noquote() << "History:" << file << "is read whole:" << reason;
+            return PieceParse::Whole;
+        }
+        if (pieces.failed()) {
+            qCInfo(lcCommon) << "History:" << file << "is read whole: reading it in pieces failed";
+            return PieceParse::Whole;
+        }
+        *digest = sum.result();
+        return PieceParse::Parsed;
+    }
+    return PieceParse::Whole;
+}
+
 ParsedHistory &parsedHistory()
 {
     static ParsedHistory cache;
@@ -455,9 +521,7 @@ void confirmWritten(const QString &file, quint64 generation, const StateFile::Si
     const qint64 readAt = StateFile::nowNs();
     if (!StateFile::signatureTrusted(written, readAt) || !(StateFile::signature(file) == written))
         return;
-    const StateFile::Reading reading = StateFile::read(file, StateFile::kMaxHistoryBytes);
-    if (reading.status != StateFile::Status::Read || digestOf(reading.bytes) != sum
-        || !(StateFile::signature(file) == written))
+    if (digestOfFile(file) != sum || !(StateFile::signature(file) == written))
         return;
     ParsedHistory &cache = parsedHistory();
     QMutexLocker lock(&cache.mutex);
@@ -530,19 +594,7 @@ bool unchangedSince(const QString &file, bool baseKnown, const StateFile::Signat
         return false;
     if (knownUnchanged(now, base, readAtNs))
         return true;
-    if (digest.isEmpty())
-        return false;
-    // A piece at a time: a large history is not held a second time.
-    StateFile::PieceReader pieces(file, StateFile::kMaxHistoryBytes);
-    if (pieces.opening().status != StateFile::Status::Read)
-        return false;
-    QCryptographicHash sum(kDigest);
-    QByteArray piece;
-    while (pieces.next(piece, 1 << 20)) {
-        sum.addData(piece);
-        piece.clear();
-    }
-    return !pieces.failed() && sum.result() == digest;
+    return !digest.isEmpty() && digestOfFile(file) == digest;
 }
 
 } // namespace
@@ -554,6 +606,7 @@ bool QVideoSettingXml::loadHistory(HistoryDocument &doc, bool createMissing,
     const StateFile::Signature before = StateFile::signature(file);
     ParsedHistory &cache = parsedHistory();
     bool known = false; // the cache tells this file by its bytes
+    QByteArray digestKnown;
     quint64 generation = 0; // the saves counted before the file is read
     {
         QMutexLocker lock(&cache.mutex);
@@ -563,34 +616,41 @@ bool QVideoSettingXml::loadHistory(HistoryDocument &doc, bool createMissing,
             doc = cache.doc;
             return true;
         }
-        // Its bytes are compared with the file's: the file is read whole.
-        known = cache.valid && cache.path == file && !cache.digest.isEmpty();
+        // Its bytes are compared with the file's.
+        known = cache.valid && cache.path == file && !cache.digest.isEmpty()
+                && cache.signature.size == before.size;
+        if (known)
+            digestKnown = cache.digest;
     }
-    // A history this process has not read (the one at start) is parsed a
-    // piece at a time: a large one is never held whole beside its parsed
-    // form. A file written too recently for its signature to vouch for it
-    // is read whole, as its digest is kept; so is one the piece parse
-    // declines (damaged, or not as the store writes it).
+    // The file is read a piece at a time, never held whole beside its
+    // parsed form; only one that cannot be taken so (missing, refused,
+    // unreadable, blank or damaged) is read whole below.
     const qint64 startedAt = StateFile::nowNs();
-    if (!known && StateFile::signatureTrusted(before, startedAt)) {
-        StateFile::PieceReader pieces(file, StateFile::kMaxHistoryBytes);
-        if (pieces.opening().status == StateFile::Status::Read) {
-            HistoryDocument parsed;
-            const HistoryDocument::Outcome outcome = parsed.parsePieces(
-                [&pieces](QByteArray &into) { return pieces.next(into, 1 << 20); }, goOn);
-            if (outcome == HistoryDocument::Outcome::Stopped)
-                return false;
-            if (outcome == HistoryDocument::Outcome::Parsed && !pieces.failed()) {
-                adoptParsed(file, generation, parsed, before, startedAt, QByteArray(), doc);
-                return true;
-            }
-            // Reading it whole takes more memory and time: say why.
-            if (pieces.failed())
-                qCInfo(lcCommon) << "History:" << file << "is read whole: reading it in pieces failed";
-            else
-                qCInfo(lcCommon) << "History:" << file
-                                 << "is read whole: it is damaged, not as the store writes it, or has an entry"
-                                    " longer than the piece read holds (512 KiB)";
+    if (known && digestOfFile(file) == digestKnown) {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.valid && cache.path == file && cache.digest == digestKnown) {
+            // Trusted from the time before it was read, when at all.
+            cache.signature = before;
+            cache.readAtNs = startedAt;
+            doc = cache.doc;
+            return true;
+        }
+    }
+    {
+        HistoryDocument parsed;
+        QByteArray digest;
+        switch (parseInPieces(file, parsed, goOn, &digest)) {
+        case PieceParse::Stopped:
+            return false;
+        case PieceParse::Parsed:
+            // A trusted signature tells every later change; only a file
+            // written just now needs its digest to be told apart.
+            if (StateFile::signatureTrusted(before, startedAt))
+                digest.clear();
+            adoptParsed(file, generation, parsed, before, startedAt, digest, doc);
+            return true;
+        case PieceParse::Whole:
+            break;
         }
     }
     const StateFile::Reading reading = StateFile::read(file, StateFile::kMaxHistoryBytes);
@@ -838,6 +898,18 @@ struct QVideoSettingXml::HistoryLoss
 bool QVideoSettingXml::readHistoryToMerge(const QString &file, HistoryDocument &doc, QString *reason,
                                           bool hadFile, QByteArray *digest, HistoryLoss &loss)
 {
+    {
+        HistoryDocument parsed;
+        QByteArray sum;
+        if (parseInPieces(file, parsed, std::function<bool()>(), &sum) == PieceParse::Parsed) {
+            doc = std::move(parsed);
+            if (digest)
+                *digest = sum;
+            return true;
+        }
+    }
+    // Missing, unreadable or damaged: read whole, to tell which and keep
+    // what can be read.
     const StateFile::Reading reading = StateFile::read(file, StateFile::kMaxHistoryBytes);
     QString damage = reading.reason;
     switch (reading.status) {
@@ -1274,17 +1346,29 @@ void QVideoSettingXml::readHistoryAtStart(const std::function<bool(convertedInfo
                                           const std::function<bool(HistoryStep)> &goOn)
 {
     HistoryDocument doc;
+    if (historyAtStart(doc, goOn))
+        readStartRecords(doc, 0, doc.entries().size(), keep, changes, take, goOn);
+}
+
+bool QVideoSettingXml::historyAtStart(HistoryDocument &doc, const std::function<bool(HistoryStep)> &goOn)
+{
     std::function<bool()> goOnParsing;
     if (goOn)
         goOnParsing = [&goOn] { return goOn(HistoryStep::Entry); };
-    if (!loadHistory(doc, false, goOnParsing))
-        return;
+    return loadHistory(doc, false, goOnParsing);
+}
+
+void QVideoSettingXml::readStartRecords(const HistoryDocument &doc, int from, int to,
+                                        const std::function<bool(convertedInfo &)> &keep,
+                                        HistoryStartChanges &changes, const TakeWithEntry &take,
+                                        const std::function<bool(HistoryStep)> &goOn)
+{
     // Read without touching the document, which shares its entries with
     // the parsed form kept for later changes.
-    const QVector<HistoryDocument::Entry> &entries = std::as_const(doc).entries();
+    const QVector<HistoryDocument::Entry> &entries = doc.entries();
     const bool twice = doc.mayListAPathTwice();
     SharedTexts shared;
-    for (int index = 0; index < entries.size(); ++index) {
+    for (int index = std::max(0, from); index < std::min(to, entries.size()); ++index) {
         const HistoryDocument::Entry &entry = entries.at(index);
         if (entry.isEmpty())
             continue;
@@ -1317,17 +1401,26 @@ void QVideoSettingXml::readHistoryAtStart(const std::function<bool(convertedInfo
         }
         take(info, entry);
     }
-    if (!changes.merged.isEmpty())
-        qCInfo(lcCommon).noquote() << QStringLiteral(
-                                          "History: %1 recordings are listed more than once; each is "
-                                          "kept once, its newest record in every playlist of the others")
-                                          .arg(changes.merged.size());
+}
+
+void QVideoSettingXml::HistoryStartChanges::add(const HistoryStartChanges &other)
+{
+    dropped.unite(other.dropped);
+    unmarked.unite(other.unmarked);
+    for (auto it = other.formats.cbegin(); it != other.formats.cend(); ++it)
+        formats.insert(it.key(), it.value());
+    merged.unite(other.merged);
 }
 
 bool QVideoSettingXml::applyHistoryStartChanges(const HistoryStartChanges &changes)
 {
     if (changes.isEmpty())
         return true;
+    if (!changes.merged.isEmpty())
+        qCInfo(lcCommon).noquote() << QStringLiteral(
+                                          "History: %1 recordings are listed more than once; each is "
+                                          "kept once, its newest record in every playlist of the others")
+                                          .arg(changes.merged.size());
     return changeHistory(
                false,
                [changes](HistoryDocument &doc) {

@@ -198,6 +198,8 @@ StateFile::Reading StateFile::read(const QString &path, qint64 maxBytes)
     bytes.resize(int(got));
     result.status = Status::Read;
     result.bytes = bytes;
+    // Tells a large file held whole, where a reading in pieces was meant.
+    qCDebug(lcCommon).noquote() << "Read whole:" << path << got << "bytes";
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "library/qaudiofilechunk.h"
 
+#include "common/qianyutil.h"
 #include "library/libraryitemids.h"
 
 QAudioFileChunk::QAudioFileChunk()
@@ -14,7 +15,6 @@ QAudioFileChunk::QAudioFileChunk(QAudioFileChunk *other)
     if (!other)
         return;
     m_lists = other->m_lists;
-    m_icons = other->m_icons;
     copyRecordOf(*other);
 }
 
@@ -23,41 +23,48 @@ QAudioFileChunk::~QAudioFileChunk()
     LibraryItemIds::remove(m_itemId, this);
 }
 
-const QAudioFileChunk::StateIcons &QAudioFileChunk::icons() const
+namespace {
+struct StateIcons
 {
-    static const StateIcons none;
-    return m_icons ? *m_icons : none;
+    QString recording;
+    QString playing;
+    QString noFile;
+};
+
+const StateIcons &stateIcons()
+{
+    static const StateIcons icons = [] {
+        const QString folder = QIAnyUtil::getResourcePath() + QStringLiteral("/image/FileList/");
+        return StateIcons{folder + QStringLiteral("icon_recording.png"),
+                          folder + QStringLiteral("icon_playing.png"),
+                          folder + QStringLiteral("icon_nofile.png")};
+    }();
+    return icons;
+}
+} // namespace
+
+const QString &QAudioFileChunk::recordingIcon()
+{
+    return stateIcons().recording;
 }
 
-QAudioFileChunk::StateIcons &QAudioFileChunk::ownIcons()
+const QString &QAudioFileChunk::playingIcon()
 {
-    // Rows share their set: one row's change makes a set of its own.
-    auto own = std::make_shared<StateIcons>(icons());
-    m_icons = own;
-    return *own;
+    return stateIcons().playing;
 }
 
-void QAudioFileChunk::SetRecordingIcon(const std::string &path)
+const QString &QAudioFileChunk::noFileIcon()
 {
-    ownIcons().recording = QString::fromStdString(path);
+    return stateIcons().noFile;
 }
 
-void QAudioFileChunk::SetNoFileIcon(const std::string &path)
+QList<std::string> QAudioFileChunk::listNamesOf(const QStringList &names)
 {
-    ownIcons().noFile = QString::fromStdString(path);
-}
-
-void QAudioFileChunk::SetPlayingIcon(const std::string &path)
-{
-    ownIcons().playing = QString::fromStdString(path);
-}
-
-void QAudioFileChunk::SetListsFromRecord(const QStringList &names)
-{
-    m_lists.clear();
-    m_lists.reserve(names.size());
+    QList<std::string> made;
+    made.reserve(names.size());
     for (const QString &name : names)
-        m_lists << name.toStdString();
+        made << name.toStdString();
+    return made;
 }
 
 bool QAudioFileChunk::RemoveList(const std::string &name)

@@ -23,7 +23,7 @@ public:
     };
 
     QAudioFileChunk();
-    // A copy for another library entry: the record, names and pictures, but
+    // A copy for another library entry: the record and names, but
     // neither the play state nor the fixed flag nor any per-view state.
     explicit QAudioFileChunk(QAudioFileChunk *other);
     ~QAudioFileChunk() override;
@@ -33,7 +33,8 @@ public:
 
     void SetListsBelong(QList<std::string> names) { m_lists = std::move(names); }
     // The names as the history's record holds them.
-    void SetListsFromRecord(const QStringList &names);
+    void SetListsFromRecord(const QStringList &names) { m_lists = listNamesOf(names); }
+    static QList<std::string> listNamesOf(const QStringList &names);
     QList<std::string> GetListsBelong() const { return m_lists; }
     // Appends even when the name is there already.
     void AppendList(const std::string &name) { m_lists.append(name); }
@@ -47,32 +48,15 @@ public:
 
     void SetAudioState(AudioState state) { m_state = state; }
     AudioState GetAudioState() const { return m_state; }
-    // The state pictures' paths, one set shared by the rows that show the
-    // same pictures: every row of a large library names the same three files.
-    void SetRecordingIcon(const std::string &path);
-    std::string GetRecordingIcon() const { return recordingIcon().toStdString(); }
-    void SetNoFileIcon(const std::string &path);
-    std::string GetNoFileIcon() const { return noFileIcon().toStdString(); }
-    void SetPlayingIcon(const std::string &path);
-    std::string GetPlayingIcon() const { return playingIcon().toStdString(); }
-    struct StateIcons
-    {
-        QString recording;
-        QString playing;
-        QString noFile;
-    };
-    void setStateIcons(std::shared_ptr<const StateIcons> icons) { m_icons = std::move(icons); }
-    const QString &recordingIcon() const { return icons().recording; }
-    const QString &playingIcon() const { return icons().playing; }
-    const QString &noFileIcon() const { return icons().noFile; }
+    // The state pictures' paths: every row names the same three files, held
+    // once per process rather than by each row.
+    static const QString &recordingIcon();
+    static const QString &playingIcon();
+    static const QString &noFileIcon();
 
 private:
-    const StateIcons &icons() const;
-    StateIcons &ownIcons();
-
     // First, so that it packs behind the record's last fields.
     AudioState m_state = AudioNormal;
     quint64 m_itemId = 0;
     QList<std::string> m_lists;
-    std::shared_ptr<const StateIcons> m_icons;
 };

@@ -189,6 +189,11 @@ void QFileListWgt::connectParts()
     connect(m_controls.editButton(), &QJXStyleButton::emitClickIndex, m_editing, &QLibraryEditing::OnEditItem);
     connect(m_tbViewFile, &QAbstractItemView::doubleClicked, m_playback, &QLibraryPlayback::OnPlayItem);
     connect(m_pDelegate, &QAudioFileDelegate::emitChangeName, m_renaming, &QLibraryRenaming::OnRenameFile);
+    // The editor's pictures are decoded on a worker once a row is pointed
+    // at, as its Edit button is before any edit: opening the editor then
+    // builds its controls only, and a library only looked at or recorded
+    // into never holds them (3 MB).
+    connect(m_tbViewFile, &QAbstractItemView::entered, this, [] { QVideoEditingDlg::preparePictures(); });
 
     // The context menu.
     connect(m_menu, &QLibraryTableMenu::playRequested, m_playback, &QLibraryPlayback::OnPlayItem);
@@ -253,10 +258,6 @@ void QFileListWgt::paintEvent(QPaintEvent *event)
 {
     QJXWidget::paintEvent(event);
     m_loader->afterPaint();
-    // Once the rows are painted, the editor's pictures are decoded on a
-    // worker: opening it then builds its controls only.
-    if (m_loader->historyLoaded())
-        QVideoEditingDlg::preparePictures();
     QPainter painter(this);
     painter.fillRect(
         QRect(m_tbViewFile->x(), m_tbViewFile->geometry().bottom() + 1, width() - m_tbViewFile->x(), 25),

@@ -72,25 +72,31 @@ QHistoryChunk::~QHistoryChunk() = default;
 void QHistoryChunk::setFromRecord(const convertedInfo &info, const HistoryDocument::Entry *entry)
 {
     const QString &path = info.convertedPath;
-    QByteArray utf8[QRowTexts::FieldCount];
-    utf8[QRowTexts::FilePath] = path.toUtf8();
-    utf8[QRowTexts::FileName] = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toUtf8();
-    utf8[QRowTexts::Title] = info.title.toUtf8();
-    utf8[QRowTexts::Artist] = info.artist.toUtf8();
-    utf8[QRowTexts::Album] = info.album.toUtf8();
-    utf8[QRowTexts::Genre] = info.genre.toUtf8();
-    utf8[QRowTexts::PlayTime] = info.time.toUtf8();
-    utf8[QRowTexts::FileSize] = info.size.toUtf8();
-    utf8[QRowTexts::CreateTime] = info.createTime.toUtf8();
-    utf8[QRowTexts::Resolution] = info.resolution.toUtf8();
-    utf8[QRowTexts::Extension] = info.extend.toUtf8();
-    utf8[QRowTexts::Format] = info.format.toUtf8();
-    utf8[QRowTexts::Image] = info.imgPath.toUtf8();
-    std::string_view views[QRowTexts::FieldCount];
-    for (int f = 0; f < QRowTexts::FieldCount; ++f)
-        views[f] = std::string_view(utf8[f].constData(), size_t(utf8[f].size()));
-    if (!entry || !m_texts.setFromEntry(*entry, views))
+    const QStringView texts[QRowTexts::FieldCount] = {
+        path,
+        QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1),
+        info.title,
+        info.artist,
+        info.album,
+        info.genre,
+        info.time,
+        info.size,
+        info.createTime,
+        info.resolution,
+        info.extend,
+        info.format,
+        info.imgPath};
+    // Read where the history keeps them when they are the same there; else
+    // the row's own, in UTF-8.
+    if (!entry || !m_texts.setFromEntry(*entry, texts)) {
+        QByteArray utf8[QRowTexts::FieldCount];
+        std::string_view views[QRowTexts::FieldCount];
+        for (int f = 0; f < QRowTexts::FieldCount; ++f) {
+            utf8[f] = texts[f].toUtf8();
+            views[f] = std::string_view(utf8[f].constData(), size_t(utf8[f].size()));
+        }
         m_texts.setAll(views);
+    }
     readPath();
     readPlayTime();
     readCreateTime();

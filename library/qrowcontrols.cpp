@@ -26,14 +26,7 @@ std::unique_ptr<QJXStyleButton> button(const char *toolTip, const char *image)
     return made;
 }
 
-const std::shared_ptr<const QAudioFileChunk::StateIcons> &stateIcons()
-{
-    // Worked out once: a large history makes many rows.
-    static const auto icons = std::make_shared<const QAudioFileChunk::StateIcons>(QAudioFileChunk::StateIcons{
-        resource("/image/FileList/icon_recording.png"), resource("/image/FileList/icon_playing.png"),
-        resource("/image/FileList/icon_nofile.png")});
-    return icons;
-}
+
 } // namespace
 
 QRowControls::QRowControls()
@@ -66,14 +59,12 @@ QRowControls::~QRowControls() = default;
 
 QAudioFileChunk *QRowControls::bareRow()
 {
-    auto *row = new QAudioFileChunk;
-    row->setStateIcons(stateIcons());
-    return row;
+    return new QAudioFileChunk;
 }
 
 void QRowControls::prepareRecordRows()
 {
-    stateIcons();
+    QAudioFileChunk::playingIcon();
 }
 
 QAudioFileChunk *QRowControls::newRow() const
@@ -126,13 +117,15 @@ QAudioFileChunk *QRowControls::recordRow(const convertedInfo &info, qint64 bytes
     QAudioFileChunk *row = bareRow();
     row->setFromRecord(info, entry);
     row->SetFileBytes(std::max<qint64>(0, bytes < 0 ? LibraryTexts::fileBytes(info.convertedPath) : bytes));
-    const auto made = shared ? shared->constFind(info.listNames) : ListNames::const_iterator();
-    if (shared && made != shared->cend()) {
-        row->SetListsBelong(made.value());
-        return row;
-    }
-    row->SetListsFromRecord(info.listNames);
-    if (shared)
-        shared->insert(info.listNames, row->GetListsBelong());
+    row->SetListsBelong(shared ? shared->of(info.listNames) : QAudioFileChunk::listNamesOf(info.listNames));
     return row;
+}
+
+QList<std::string> QRowControls::ListNames::of(const QStringList &names)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto made = m_made.constFind(names);
+    if (made != m_made.cend())
+        return made.value();
+    return m_made.insert(names, QAudioFileChunk::listNamesOf(names)).value();
 }

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSet>
 #include <QStringList>
 
@@ -49,10 +50,19 @@ public:
     static void setHidden(IBaseChunk *row, QJXStyleButton *button, bool hidden);
 
     // Playlist names as rows keep them, made once per set of names: the
-    // rows of one set share them.
-    using ListNames = QHash<QStringList, QList<std::string>>;
+    // rows of one set share them. Rows made on several threads at once
+    // share one.
+    class ListNames
+    {
+    public:
+        QList<std::string> of(const QStringList &names);
+
+    private:
+        QMutex m_mutex;
+        QHash<QStringList, QList<std::string>> m_made;
+    };
     // The same as rowOf without controls, on any thread; `shared` holds the
-    // names made for earlier rows (used by one thread at a time).
+    // names made for earlier rows.
     static QAudioFileChunk *recordRow(const convertedInfo &info, qint64 bytes = -1, ListNames *shared = nullptr,
                                       const HistoryDocument::Entry *entry = nullptr);
     // Video records and recordings still being repaired get no row.

@@ -1,5 +1,7 @@
 #include "library/qrowtexts.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -45,13 +47,15 @@ struct QRowTexts::Block
 
 // A row whose texts are those of its history record reads them where the
 // history keeps them: the entry's bytes are shared, never copied, and the
-// block holds only where each text starts and how long it is.
+// block holds only where each text is packed there (the file name is the
+// path's last part). A large history has many rows: 40 bytes each.
 struct QRowTexts::EntryBlock : QRowTexts::Block
 {
+    static constexpr uint16_t kNone = 0xFFFF; // an empty text
     HistoryDocument::Entry entry;
-    const char *base = nullptr; // the lowest text, in the entry's bytes
-    uint16_t at[FieldCount] = {};
-    uint16_t size[FieldCount] = {};
+    uint16_t place[FieldCount - 1]; // by field, the file name left out
+    uint16_t placeOf(int field) const { return place[field < FileName ? field : field - 1]; }
+    void setPlace(int field, uint16_t at) { place[field < FileName ? field : field - 1] = at; }
 };
 
 QRowTexts::QRowTexts(const QRowTexts &other) noexcept
@@ -103,7 +107,12 @@ std::string_view QRowTexts::view(Field field) const
         return {};
     if (m_block->inEntry) {
         const auto *in = static_cast<const EntryBlock *>(m_block);
-        return std::string_view(in->base + in->at[field], in->size[field]);
+        const uint16_t place = in->placeOf(field == FileName ? FilePath : field);
+        if (place == EntryBlock::kNone)
+            return {};
+        const HistoryDocument::Text text = in->entry.valueAt(place);
+        const std::string_view value(text.data, size_t(text.size));
+        return field == FileName ? value.substr(value.rfind('/') + 1) : value;
     }
     const char *bytes = m_block->bytes();
     const uint32_t begin = field == 0 ? 0 : endOf(bytes, field - 1);
@@ -163,21 +172,45 @@ bool QRowTexts::readsEntry() const
     return m_block && m_block->inEntry;
 }
 
-bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const std::string_view (&values)[FieldCount])
+namespace {
+
+// The same text in UTF-8 and UTF-16; ASCII, most of what rows hold, is
+// compared in place.
+bool sameText(std::string_view utf8, QStringView text)
+{
+    if (utf8.size() == size_t(text.size())) {
+        size_t i = 0;
+        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80 && text[int(i)].unicode() < 0x80) {
+            if (utf8[i] != char(text[int(i)].unicode()))
+                return false;
+            ++i;
+        }
+        if (i == utf8.size())
+            return true;
+    }
+    const QByteArray encoded = text.toUtf8();
+    return size_t(encoded.size()) == utf8.size()
+           && (utf8.empty() || std::memcmp(encoded.constData(), utf8.data(), utf8.size()) == 0);
+}
+
+} // namespace
+
+bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const QStringView (&values)[FieldCount])
 {
     using Name = HistoryDocument::Name;
     auto made = std::make_unique<EntryBlock>();
     made->inEntry = true;
-    // The entry is read where the block keeps it, so that the views point
-    // into the bytes it holds.
+    // The entry is read where the block keeps it, so that the places are
+    // those of the bytes it holds.
     made->entry = entry;
-    std::string_view found[FieldCount];
+    HistoryDocument::Text found[FieldCount];
+    int places[FieldCount] = {};
     bool pathRead = false;
     made->entry.visitAttributes([&](const HistoryDocument::Attribute &a) {
-        const std::string_view value(a.value.data, size_t(std::max(0, a.value.size)));
         if (a.element == 0) {
             if (a.name == Name::ConvertedPath && !pathRead) {
-                found[FilePath] = value;
+                found[FilePath] = a.value;
+                places[FilePath] = a.place;
                 pathRead = true;
             }
             return true;
@@ -189,38 +222,34 @@ bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const std::str
             {Name::Time, PlayTime}, {Name::Size, FileSize},    {Name::CreateTime, CreateTime},
             {Name::Format, Format}, {Name::Extend, Extension}, {Name::Artist, Artist},
             {Name::Album, Album},   {Name::Genre, Genre}};
-        for (const auto &[name, field] : fields)
-            if (a.name == name)
-                found[field] = value;
+        for (const auto &[name, field] : fields) {
+            if (a.name == name) {
+                found[field] = a.value;
+                places[field] = a.place;
+            }
+        }
         return true;
     });
-    const size_t slash = found[FilePath].rfind('/');
-    found[FileName] = slash == std::string_view::npos ? found[FilePath] : found[FilePath].substr(slash + 1);
+    const std::string_view path(found[FilePath].data, size_t(std::max(0, found[FilePath].size)));
+    const size_t slash = path.rfind('/');
+    const size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
     // Only texts read exactly as the record gives them are taken from the
     // entry (a path with backslashes, a format filled in are not).
-    const char *low = nullptr;
-    const char *high = nullptr;
     for (int f = 0; f < FieldCount; ++f) {
-        if (found[f] != values[f]) {
-            setAll(values);
+        const std::string_view text = f == FileName
+                                          ? path.substr(nameAt)
+                                          : std::string_view(found[f].data, size_t(std::max(0, found[f].size)));
+        if (!sameText(text, values[f]))
             return false;
+        if (f == FileName)
+            continue;
+        if (text.empty()) {
+            made->setPlace(f, EntryBlock::kNone);
+            continue;
         }
-        if (found[f].empty())
-            continue;
-        low = !low || found[f].data() < low ? found[f].data() : low;
-        const char *end = found[f].data() + found[f].size();
-        high = !high || end > high ? end : high;
-    }
-    if (!low || high - low > std::numeric_limits<uint16_t>::max()) {
-        setAll(values);
-        return false;
-    }
-    made->base = low;
-    for (int f = 0; f < FieldCount; ++f) {
-        if (found[f].empty())
-            continue;
-        made->at[f] = uint16_t(found[f].data() - low);
-        made->size[f] = uint16_t(found[f].size());
+        if (places[f] >= EntryBlock::kNone)
+            return false; // beyond what the places can count
+        made->setPlace(f, uint16_t(places[f]));
     }
     release();
     m_block = made.release();

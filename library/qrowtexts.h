@@ -11,6 +11,8 @@
 
 #include "common/historydocument.h"
 
+#include <QStringView>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -56,8 +58,9 @@ public:
     // Every field at once, read where the history's entry of the record
     // keeps them: the entry's bytes are shared, not copied. Only when each
     // of the values (the record's texts, in the order of Field) reads the
-    // same there; else they are copied as setAll does, and false.
-    bool setFromEntry(const HistoryDocument::Entry &entry, const std::string_view (&values)[FieldCount]);
+    // same there and the entry is short enough for the places kept; false
+    // and nothing changed else.
+    bool setFromEntry(const HistoryDocument::Entry &entry, const QStringView (&values)[FieldCount]);
     // The texts are read where a history entry keeps them.
     bool readsEntry() const;
     // Both hold the same block (or none).

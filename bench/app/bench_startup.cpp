@@ -15,15 +15,22 @@
 // Each pair is timed on all the cores this benchmark may use, and again
 // with both pinned to one core, which is what a busy machine gives.
 //
-// Memory: the resident memory (VmRSS) 10 s after exec, and the peak
-// (VmHWM) once the process has settled, its processor time standing still
-// for a second (the program's after its codec module has loaded; it loads
-// it just after the paint), in runs of their own without the marker.
+// Memory, in runs of their own without the marker, 10 s after exec: the
+// resident memory (VmRSS), the private memory (USS: the private dirty
+// pages of /proc/PID/smaps_rollup, so that library code shared with other
+// processes does not count) and the heap, as counted by bench_heapcount
+// preloaded into both (the bytes malloc holds then, and the most it held
+// until then); and the resident peak (VmHWM) once the process has settled,
+// its processor time standing still for a second (the program's after its
+// codec module has loaded; it loads it just after the paint).
 // Prints min / median / max of each and of the ratios taken pair by pair,
-// for 10,000 and 100,000 records. Needs a display and a sound server, e.g.:
+// for 10,000 and 100,000 records, and between the first two sizes the
+// growth of the private memory per record. Needs a display and a sound
+// server, e.g.:
 //   tests/support/run-test.sh --sound --xvfb -- build/bin/bench_app_startup
 //   bench_app_startup [--runs N] [--memory-runs N] [--records N]... [--core C] [--program PATH]
-// (--core: the core of the pinned runs, by default the last one allowed;
+// (--runs 0: memory only; --core: the core of the pinned runs, by default
+// the last one allowed;
 // --program: another build of the program, e.g. an older one.)
 #include "historyfile.h"
 
@@ -36,6 +43,7 @@
 #include <QThread>
 
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,16 +72,22 @@ bool maps(qint64 pid, const QByteArray &library)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(library);
 }
 
-// A field of /proc/PID/status in KiB ("VmRSS:", "VmHWM:"), or -1.
-long statusKib(qint64 pid, const QByteArray &field)
+// A field of a /proc file of the process in KiB ("status": "VmRSS:",
+// "VmHWM:"; "smaps_rollup": "Private_Dirty:"), or -1.
+long procKib(qint64 pid, const char *file, const QByteArray &field)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly))
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
+    for (const QByteArray &line : proc.readAll().split('\n'))
         if (line.startsWith(field))
             return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+long statusKib(qint64 pid, const QByteArray &field)
+{
+    return procKib(pid, "status", field);
 }
 
 void end(QProcess &child)
@@ -118,16 +132,49 @@ double timeToPaint(const QString &program, const QStringList &args, const QProce
 struct Memory
 {
     double rssAt10s = -1; // MB
+    double privateAt10s = -1;
+    double heapAt10s = -1;
+    double heapPeakTo10s = -1;
     double settledPeak = -1;
 };
 
-// Runs a process without the marker: its resident memory 10 s after exec,
-// then its peak once settled (after it has mapped FFmpeg, when asked): its
-// processor time grows by at most 2 % of a core over a second. -1 for what
-// could not be read (it ended, or did not settle within a minute).
-Memory memoryOf(const QString &program, const QStringList &args, QProcessEnvironment env, bool afterCodecs)
+// The heap the preloaded counter tells (bytes held, peak), in MB; false
+// when it did not answer.
+bool heapOf(qint64 pid, const QString &file, double *held, double *peak)
+{
+    QFile::remove(file);
+    if (::kill(pid_t(pid), SIGRTMIN + 7) != 0)
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    QFile answer(file);
+    while (waited.elapsed() < 5000) {
+        if (answer.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> figures = answer.readAll().trimmed().split(' ');
+            answer.close();
+            if (figures.size() == 2) {
+                *held = figures[0].toDouble() / 1048576.0;
+                *peak = figures[1].toDouble() / 1048576.0;
+                return true;
+            }
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Runs a process without the marker: its resident, private and heap memory
+// 10 s after exec, then its peak once settled (after it has mapped FFmpeg,
+// when asked): its processor time grows by at most 2 % of a core over a
+// second. -1 for what could not be read (it ended, or did not settle
+// within a minute).
+Memory memoryOf(const QString &program, const QStringList &args, QProcessEnvironment env, bool afterCodecs,
+                const QString &heapFile)
 {
     env.remove(QStringLiteral("VELMORA_STARTUP_MARK"));
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               QCoreApplication::applicationDirPath() + QStringLiteral("/libbench_heapcount.so"));
+    env.insert(QStringLiteral("VELMORA_HEAPCOUNT_FILE"), heapFile);
     Memory memory;
     QProcess child;
     child.setProcessEnvironment(env);
@@ -141,6 +188,9 @@ Memory memoryOf(const QString &program, const QStringList &args, QProcessEnviron
     const qint64 pid = child.processId();
     QThread::msleep(ulong(std::max<qint64>(0, 10000 - clock.elapsed())));
     memory.rssAt10s = statusKib(pid, "VmRSS:") / 1024.0;
+    memory.privateAt10s = procKib(pid, "smaps_rollup", "Private_Dirty:") / 1024.0;
+    if (!heapOf(pid, heapFile, &memory.heapAt10s, &memory.heapPeakTo10s))
+        memory.heapAt10s = memory.heapPeakTo10s = -1;
     constexpr int kStepMs = 100;
     constexpr int kSteps = 10;
     const long long idleTicks = std::max(1L, 2 * sysconf(_SC_CLK_TCK) / 100);
@@ -185,10 +235,12 @@ double median(std::vector<double> v)
 
 void printLine(const char *what, const char *unit, const Figures &f)
 {
+    if (f.ours.empty())
+        return;
     const auto [ourMin, ourMax] = std::minmax_element(f.ours.begin(), f.ours.end());
     const auto [peerMin, peerMax] = std::minmax_element(f.peers.begin(), f.peers.end());
     const auto [ratioMin, ratioMax] = std::minmax_element(f.ratios.begin(), f.ratios.end());
-    std::printf("  %-44s program %6.0f / %6.0f / %6.0f %s   peer %6.0f / %6.0f / %6.0f %s   "
+    std::printf("  %-44s program %6.1f / %6.1f / %6.1f %s   peer %6.1f / %6.1f / %6.1f %s   "
                 "ratio %.2f / %.2f / %.2f\n",
                 what, *ourMin, median(f.ours), *ourMax, unit, *peerMin, median(f.peers), *peerMax, unit,
                 *ratioMin, median(f.ratios), *ratioMax);
@@ -209,7 +261,13 @@ struct Setup
     QString program;
 };
 
-bool benchSize(int count, const Setup &setup)
+struct SizeMemory
+{
+    int records = 0;
+    Figures privateMb;
+};
+
+bool benchSize(int count, const Setup &setup, SizeMemory *sizeOut)
 {
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("recordings/"));
@@ -264,15 +322,23 @@ bool benchSize(int count, const Setup &setup)
         pinned.add(c, d);
     }
     Figures rss;
+    Figures privateMemory;
+    Figures heapHeld;
+    Figures heapPeak;
     Figures peak;
+    const QString heapFile = home.filePath(QStringLiteral("heapcount"));
     for (int i = 0; i < setup.memoryRuns; ++i) {
-        const Memory a = memoryOf(setup.program, {}, env, true);
-        const Memory b = memoryOf(peer, peerArgs, env, false);
-        if (a.rssAt10s < 0 || b.rssAt10s < 0 || a.settledPeak < 0 || b.settledPeak < 0) {
-            std::fprintf(stderr, "a memory run ended early or did not settle\n");
+        const Memory a = memoryOf(setup.program, {}, env, true, heapFile);
+        const Memory b = memoryOf(peer, peerArgs, env, false, heapFile);
+        if (a.rssAt10s < 0 || b.rssAt10s < 0 || a.settledPeak < 0 || b.settledPeak < 0 || a.privateAt10s < 0
+            || b.privateAt10s < 0 || a.heapAt10s < 0 || b.heapAt10s < 0) {
+            std::fprintf(stderr, "a memory run ended early, did not settle or could not be read\n");
             return false;
         }
         rss.add(a.rssAt10s, b.rssAt10s);
+        privateMemory.add(a.privateAt10s, b.privateAt10s);
+        heapHeld.add(a.heapAt10s, b.heapAt10s);
+        heapPeak.add(a.heapPeakTo10s, b.heapPeakTo10s);
         peak.add(a.settledPeak, b.settledPeak);
     }
     std::printf("%d records; whole processes, min / median / max (%d timed pairs, %d memory pairs)\n", count,
@@ -282,9 +348,33 @@ bool benchSize(int count, const Setup &setup)
     printLine(qPrintable(QStringLiteral("exec -> first paint with rows, core %1 only").arg(core)), "ms",
               pinned);
     printLine("resident memory 10 s after exec", "MB", rss);
+    printLine("private memory (USS) 10 s after exec", "MB", privateMemory);
+    printLine("heap held 10 s after exec", "MB", heapHeld);
+    printLine("heap peak until then", "MB", heapPeak);
+    // The peak against what is held once loaded, each side on its own.
+    Figures peakOverHeld;
+    for (size_t i = 0; i < heapHeld.ours.size(); ++i)
+        peakOverHeld.add(heapPeak.ours[i] / heapHeld.ours[i], heapPeak.peers[i] / heapHeld.peers[i]);
+    printLine("heap peak / heap held", "x", peakOverHeld);
     printLine("peak memory, settled (codec module in)", "MB", peak);
     std::fflush(stdout);
+    if (sizeOut) {
+        sizeOut->records = count;
+        sizeOut->privateMb = privateMemory;
+    }
     return true;
+}
+
+// The private memory each side adds per record from one size to another,
+// median against median, in bytes.
+void printGrowth(const SizeMemory &small, const SizeMemory &large)
+{
+    const double records = large.records - small.records;
+    const double ours = (median(large.privateMb.ours) - median(small.privateMb.ours)) * 1048576.0 / records;
+    const double peers = (median(large.privateMb.peers) - median(small.privateMb.peers)) * 1048576.0 / records;
+    std::printf("private memory per record from %d to %d records (medians): program %.0f B, peer %.0f B, "
+                "ratio %.2f\n",
+                small.records, large.records, ours, peers, ours / peers);
 }
 
 } // namespace
@@ -298,7 +388,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--runs"))
-            setup.runs = std::max(1, args[i + 1].toInt());
+            setup.runs = std::max(0, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--memory-runs"))
             setup.memoryRuns = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--records"))
@@ -311,8 +401,15 @@ int main(int argc, char *argv[])
     if (sizes.empty())
         sizes = {10000, 100000};
     int status = 0;
-    for (int count : sizes)
-        if (!benchSize(count, setup))
+    std::vector<SizeMemory> memories;
+    for (int count : sizes) {
+        SizeMemory memory;
+        if (benchSize(count, setup, &memory))
+            memories.push_back(memory);
+        else
             status = 1;
+    }
+    if (memories.size() >= 2)
+        printGrowth(memories[0], memories[1]);
     return status;
 }

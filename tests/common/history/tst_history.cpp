@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -105,6 +107,18 @@ bool entriesAsAStreamReaderReads(const QByteArray &bytes, QStringList &lines)
         }
     }
     return !reader.hasError();
+}
+
+// The bytes handed out a few at a time, as a parse read in pieces draws them.
+HistoryDocument::More piecesOf(const QByteArray &bytes, int size)
+{
+    return [bytes, size, at = 0](QByteArray &into) mutable {
+        if (at >= bytes.size())
+            return false;
+        into += bytes.mid(at, size);
+        at += size;
+        return true;
+    };
 }
 
 // The messages logged while one is alive, passed on as well.
@@ -989,6 +1003,102 @@ private slots:
         QCOMPARE(readSettled(history() + ".bad"), damaged);
     }
 
+    void aHistoryIsNeverHeldWhole_data()
+    {
+        // How the file comes to be read: as at start (the store's own form,
+        // old enough for its signature to vouch for it or written just now;
+        // other writers' forms), the same bytes written again by another
+        // (told by their digest), another copy's change taken in by a save.
+        QTest::addColumn<QString>("form");
+        for (const char *form :
+             {"own", "own, written just now", "UTF-16 with a declaration", "markup between the records",
+              "an entry longer than a piece", "the same bytes written again", "another copy's change"})
+            QTest::newRow(form) << QString(form);
+    }
+
+    void aHistoryIsNeverHeldWhole()
+    {
+        // Megabytes of records: whatever the road, the file is read a piece
+        // at a time, never held whole beside its parsed form, and read as
+        // a whole reading reads it.
+        QFETCH(QString, form);
+        QList<convertedInfo> records;
+        for (int i = 0; i < 6000; ++i) {
+            convertedInfo r = sampleRecord(QStringLiteral("/music/%1.mp3").arg(i));
+            r.title =
+                QString::fromUtf8("Tema n\xC2\xBA %1 \xE2\x82\xAC \xF0\x9F\x8E\xB5 ").arg(i).repeated(1 + i % 4);
+            r.newFile = false;
+            records << r;
+        }
+        if (form == "an entry longer than a piece") {
+            // Past the megabyte the quick reader holds of one entry.
+            for (int n = 0; n < 30000; ++n)
+                records[10].listNames << QStringLiteral("Playlist %1").arg(n);
+        }
+        QVERIFY(QVideoSettingXml::appendConvertedInfos(records));
+        QByteArray bytes = readSettled(history());
+        QVERIFY(bytes.size() > 2 * 1024 * 1024);
+
+        QLoggingCategory::setFilterRules(QStringLiteral("velmora.common.debug=true"));
+        const auto debugOff = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        const QString readWhole = "Read whole: " + history();
+        if (form == "the same bytes written again") {
+            // Told by their digest: the history held is kept, nothing parsed.
+            QVERIFY(writeSettled(history(), bytes));
+            LoggedMessages logged;
+            int entriesParsed = 0;
+            QList<convertedInfo> read;
+            QVideoSettingXml::HistoryStartChanges changes;
+            QVideoSettingXml::readHistoryAtStart([](convertedInfo &) { return true; }, changes,
+                                                 [&read](convertedInfo &info) { read.append(info); },
+                                                 [&entriesParsed](QVideoSettingXml::HistoryStep step) {
+                                                     entriesParsed += step
+                                                                      == QVideoSettingXml::HistoryStep::Entry;
+                                                     return true;
+                                                 });
+            QCOMPARE(read, records);
+            QCOMPARE(entriesParsed, 0);
+            QVERIFY(!logged.contain(readWhole));
+            return;
+        }
+        if (form == "another copy's change") {
+            // Followed, the history is not read by the save itself: the
+            // writer takes in what the other copy wrote.
+            QObject follower;
+            QVideoSettingXml::followHistory(&follower, [](const QStringList &) {});
+            QVERIFY(QVideoSettingXml::waitForHistory());
+            const QByteArray other =
+                "    <Path_item Converted_path_=\"/music/other.mp3\">\n"
+                "        <CONVERTED_INFO_ Title_=\"other\"/>\n    </Path_item>\n</ROOTITEM>\n";
+            LoggedMessages logged;
+            QVERIFY(writeSettled(history(), QByteArray(bytes).replace("</ROOTITEM>\n", other)));
+            QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord("/music/mine.mp3")));
+            QVERIFY(QVideoSettingXml::waitForHistory());
+            HistoryDocument onDisk;
+            QVERIFY(onDisk.parse(readSettled(history())));
+            QCOMPARE(onDisk.count(), records.size() + 2);
+            QVERIFY(onDisk.findEntry("/music/other.mp3", false) >= 0);
+            QVERIFY(onDisk.findEntry("/music/mine.mp3", false) >= 0);
+            QVERIFY(!logged.contain(readWhole));
+            return;
+        }
+        if (form == "UTF-16 with a declaration") {
+            const QString text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + QString::fromUtf8(bytes);
+            bytes = QByteArray("\xFF\xFE")
+                    + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        } else if (form == "markup between the records") {
+            bytes.replace("    </Path_item>\n",
+                          "    </Path_item>\n    <!-- a note -->\n    <?note x?>\n    <![CDATA[<x>]]>\n");
+        }
+        QVERIFY(writeAsAtStart(bytes));
+        if (form == "own")
+            QTRY_VERIFY_WITH_TIMEOUT(
+                StateFile::signatureTrusted(StateFile::signature(history()), StateFile::nowNs()), 10000);
+        LoggedMessages logged;
+        QCOMPARE(QVideoSettingXml::analysisConvertedInfo(), records);
+        QVERIFY(!logged.contain(readWhole));
+    }
+
     void aSaveDuringTheStartReadIsKept_data()
     {
         QTest::addColumn<bool>("settled");
@@ -1163,10 +1273,18 @@ private slots:
                 QString reason;
                 const bool took = parsed.parse(variant, &reason);
                 QVERIFY2(took == readable, qPrintable(QString::fromLatin1(variant.toPercentEncoding())));
+                // Read by the stream reader a few bytes at a time, as a
+                // large file is, it reads the same.
+                HistoryDocument streamed;
+                QString streamReason;
+                const bool streamTook = streamed.parseStream(piecesOf(variant, 5), &streamReason);
+                QVERIFY2(streamTook == took, qPrintable(QString::fromLatin1(variant.toPercentEncoding())));
+                QCOMPARE(streamReason.isEmpty(), took);
                 if (!took) {
                     QVERIFY(!reason.isEmpty());
                     continue;
                 }
+                QCOMPARE(streamed.serialize(), parsed.serialize());
                 ++accepted;
                 QStringList got;
                 QVERIFY(entriesAsAStreamReaderReads(parsed.serialize(), got));
@@ -1198,6 +1316,73 @@ private slots:
         QCOMPARE(asked, 2);
         QVERIFY(reason.isEmpty());
         QCOMPARE(doc.findEntry("/b.mp3", false), 1);
+    }
+
+    void repeatedValuesAreHeldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // as the file holds it
+        QTest::addColumn<QString>("text");     // as it reads
+        QTest::addColumn<bool>("once");        // one copy for every entry
+        QTest::newRow("a folder") << QByteArray("/home/user/Music/") << QString("/home/user/Music/") << true;
+        QTest::newRow("one character") << QByteArray("Y") << QString("Y") << true;
+        QTest::newRow("empty") << QByteArray() << QString("") << false;
+        QTest::newRow("escaped, several scripts")
+            << QByteArray("R&amp;B &lt;\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5&#10;&gt;")
+            << QString::fromUtf8("R&B <\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5\n>") << true;
+        QTest::newRow("the longest held once") << QByteArray(256, 'x') << QString(256, 'x') << true;
+        QTest::newRow("longer") << QByteArray(257, 'x') << QString(257, 'x') << false;
+    }
+
+    void repeatedValuesAreHeldOnce()
+    {
+        // Entries repeating a value in every kind of field that repeats (a
+        // folder, formats, tags, flags, a playlist's name) and in one that
+        // does not (a title), around one entry of other values: each value
+        // reads as written, however the entries were made, and an entry's
+        // bytes are the same whether parsed by either reader or made from
+        // its element; the repeating kinds are held once.
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        QFETCH(bool, once);
+        const QByteArray kinds[] = {"preferencePath_", "Genre_", "Format_",    "Extend_",  "Resolutin_",
+                                    "Artist_",         "Album_", "Video_file", "New_file", "Title_"};
+        QByteArray xml = "<ROOTITEM>\n";
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray v = i == 2 ? value + "other" : value;
+            xml += "    <Path_item Converted_path_=\"/m/" + QByteArray::number(i)
+                   + ".mp3\">\n        <CONVERTED_INFO_";
+            for (const QByteArray &kind : kinds)
+                xml += " " + kind + "=\"" + v + "\"";
+            xml += "/>\n        <List_name ListName=\"" + v + "\"/>\n    </Path_item>\n";
+        }
+        xml += "</ROOTITEM>\n";
+        HistoryDocument plain;
+        QVERIFY(plain.parse(xml));
+        QCOMPARE(plain.serialize(), xml);
+        HistoryDocument streamed;
+        QVERIFY(streamed.parseStream(piecesOf(xml, 7)));
+        QCOMPARE(streamed.entries().size(), 4);
+        const QString other = text + "other";
+        QVector<const char *> first; // where entry 0 holds each value
+        for (int i = 0; i < 4; ++i) {
+            const HistoryDocument::Entry &entry = plain.entries().at(i);
+            QVERIFY(entry == streamed.entries().at(i));
+            QVERIFY(entry == HistoryDocument::Entry(entry.element()));
+            int n = 0;
+            entry.visitAttributes([&](const HistoryDocument::Attribute &a) {
+                if (a.element == 0)
+                    return true;
+                const QString read = a.value.toString();
+                [&] { QCOMPARE(read, i == 2 ? other : text); }();
+                if (i == 0)
+                    first << a.value.data;
+                else if (i != 2 && a.name != HistoryDocument::Name::Title)
+                    [&] { QCOMPARE(a.value.data == first.at(n), once); }();
+                ++n;
+                return true;
+            });
+            QCOMPARE(n, int(std::size(kinds)) + 1);
+        }
     }
 
     void theIndexFindsEveryEntryThroughChanges_data()

@@ -9,6 +9,7 @@
 #include "library/qaudiofilemodel.h"
 #include "library/qaudiofilesortmodel.h"
 #include "library/qlibrarychunk.h"
+#include "library/qhistoryloadjob.h"
 #include "library/qlibraryrows.h"
 #include "library/qrowcontrols.h"
 #include "library/qrowsortjob.h"
@@ -42,9 +43,6 @@ QAudioFileChunk *row(const std::string &name, const std::string &created,
     r->SetFileExent(dot == std::string::npos ? std::string() : name.substr(dot + 1));
     r->SetCreateTime(created);
     r->SetAudioState(state);
-    r->SetRecordingIcon("/icons/rec.png");
-    r->SetPlayingIcon("/icons/play.png");
-    r->SetNoFileIcon("/icons/nofile.png");
     return r;
 }
 
@@ -139,6 +137,7 @@ private slots:
     void textsOfARowKeepApartAtAnyLength();
     void rowTextsAreReadWhereTheHistoryKeepsThem_data();
     void rowTextsAreReadWhereTheHistoryKeepsThem();
+    void aLargeHistoryIsReadOnSeveralThreadsAsInOnePass();
     void idsOfManyRowsThatComeAndGo();
 };
 
@@ -183,7 +182,6 @@ void TestLibraryRecords::rowDefaultsAndCopies()
     QVERIFY(copy.isNewAdd());
     QCOMPARE(copy.GetImage(), std::string("/img.png"));
     QCOMPARE(copy.GetListsBelong(), QList<std::string>({"Road", "Night"}));
-    QCOMPARE(copy.GetPlayingIcon(), std::string("/icons/play.png"));
 }
 
 void TestLibraryRecords::playlistNamesOfARow()
@@ -269,10 +267,10 @@ void TestLibraryRecords::modelRolesAndFlags()
 
     // State pictures: playing, missing file and recording; none when idle or paused.
     QVERIFY(!cell(0, 0, Qt::DecorationRole).isValid());
-    QCOMPARE(cell(1, 0, Qt::DecorationRole).toString(), QString("/icons/play.png"));
+    QCOMPARE(cell(1, 0, Qt::DecorationRole).toString().section('/', -1), QString("icon_playing.png"));
     QVERIFY(!cell(2, 0, Qt::DecorationRole).isValid());
-    QCOMPARE(cell(3, 0, Qt::DecorationRole).toString(), QString("/icons/nofile.png"));
-    QCOMPARE(cell(4, 0, Qt::DecorationRole).toString(), QString("/icons/rec.png"));
+    QCOMPARE(cell(3, 0, Qt::DecorationRole).toString().section('/', -1), QString("icon_nofile.png"));
+    QCOMPARE(cell(4, 0, Qt::DecorationRole).toString().section('/', -1), QString("icon_recording.png"));
     QVERIFY(!cell(1, 1, Qt::DecorationRole).isValid());
 
     // No check boxes, even where the base keeps its check column.
@@ -603,43 +601,53 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem_data()
 {
     QTest::addColumn<QByteArray>("path");       // as History.xml holds it
     QTest::addColumn<QByteArray>("attributes"); // of its info element, as the file holds them
+    QTest::addColumn<QString>("format");        // filled in by the pass (none: as read)
     QTest::addColumn<bool>("shared");           // the row reads the entry's bytes
     const QByteArray usual =
         "Img_path_=\"/covers/a.png\" Title_=\"A title\" Resolutin_=\"0*0\" Time_=\"00:03:10\" "
         "Size_=\"3.10 MB\" Create_time_=\"07-12-2026 09:41\" Format_=\"mp3\" Extend_=\"mp3\" "
         "Artist_=\"Band\" Album_=\"Record\" Genre_=\"Pop\" Video_file=\"N\" New_file=\"N\"";
-    QTest::newRow("every text") << QByteArray("/music/a.mp3") << usual << true;
+    QTest::newRow("every text") << QByteArray("/music/a.mp3") << usual << QString() << true;
     QTest::newRow("escaped characters")
         << QByteArray("/music/Tom &amp; Jerry.mp3")
         << QByteArray(
                "Title_=\"Rock &amp; &quot;Roll&quot; &lt;live&gt;\" Artist_=\"&#x41;&#66;\" Extend_=\"mp3\"")
-        << true;
+        << QString() << true;
     QTest::newRow("several scripts") << QByteArray("/music/Gr\xC3\xBC\xC3\x9F"
                                                    "e/\xE6\x97\xA5\xE6\x9C\xAC.flac")
                                      << QByteArray(
                                             "Artist_=\"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\" "
                                             "Album_=\"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\" "
                                             "Title_=\"\xF0\x9F\x8E\xB5\" Extend_=\"flac\"")
-                                     << true;
+                                     << QString() << true;
     QTest::newRow("empty and missing texts")
-        << QByteArray("/music/b.wav") << QByteArray("Title_=\"\" Extend_=\"wav\"") << true;
+        << QByteArray("/music/b.wav") << QByteArray("Title_=\"\" Extend_=\"wav\"") << QString() << true;
     // A backslash is part of a name: the path reads as written.
-    QTest::newRow("a backslash in a name") << QByteArray("%1/AC\\DC/c.mp3") << usual << true;
+    QTest::newRow("a backslash in a name") << QByteArray("%1/AC\\DC/c.mp3") << usual << QString() << true;
     // A path written elsewhere with backslashes, whose file has slashes, is
     // read with slashes: not the entry's text, the row keeps its own.
-    QTest::newRow("backslashes for slashes") << QByteArray("%1\\old\\c.mp3") << usual << false;
+    QTest::newRow("backslashes for slashes") << QByteArray("%1\\old\\c.mp3") << usual << QString() << false;
+    // A format the pass filled in is not the entry's: the row keeps its own.
+    QTest::newRow("a format filled in") << QByteArray("/music/e.mp3") << usual << QString("MP3") << false;
+    // Texts whose lengths take more than a byte where they are packed.
+    QTest::newRow("long texts") << QByteArray("/music/" + QByteArray(300, 'p') + ".mp3")
+                                << QByteArray("Title_=\"" + QByteArray(200, 't') + "\" Artist_=\""
+                                              + QByteArray(20000, 'a') + "\" Extend_=\"mp3\"")
+                                << QString() << true;
     // Beyond what the row's places can count: its own texts, whole.
     QByteArray long_;
     for (int i = 0; i < 40000; ++i)
         long_ += "\xC3\xA9"; // 80,000 bytes of UTF-8
     QTest::newRow("a tag of 80,000 bytes")
-        << QByteArray("/music/d.mp3") << QByteArray("Title_=\"" + long_ + "\" Extend_=\"mp3\"") << false;
+        << QByteArray("/music/d.mp3") << QByteArray("Title_=\"" + long_ + "\" Extend_=\"mp3\"") << QString()
+        << false;
 }
 
 void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem()
 {
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, attributes);
+    QFETCH(QString, format);
     QFETCH(bool, shared);
     // In a folder of the test's own ("%1"), where the file is there.
     QTemporaryDir dir;
@@ -665,8 +673,12 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem()
     std::vector<convertedInfo> records;
     QVideoSettingXml::HistoryStartChanges changes;
     QVideoSettingXml::readHistoryAtStart(
-        [](convertedInfo &) { return true; }, changes,
-        QVideoSettingXml::TakeWithEntry([&](convertedInfo &info, const HistoryDocument::Entry &entry) {
+        [&format](convertedInfo &info) {
+            if (!format.isNull())
+                info.format = format;
+            return true;
+        },
+        changes, QVideoSettingXml::TakeWithEntry([&](convertedInfo &info, const HistoryDocument::Entry &entry) {
             rows.emplace_back(QRowControls::recordRow(info, 1, nullptr, &entry));
             records.push_back(info);
         }));
@@ -700,6 +712,94 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem()
     QStringList changed = expected;
     changed[QRowTexts::Artist] = "Another";
     QCOMPARE(texts(row), changed);
+}
+
+void TestLibraryRecords::aLargeHistoryIsReadOnSeveralThreadsAsInOnePass()
+{
+    // Enough records for the pass to share them out among threads: what
+    // comes back is what one pass over the file gives, in file order and
+    // in the table's order.
+    constexpr int kRecords = 33000;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto pathOf = [&folder](int i) { return folder.filePath(QStringLiteral("rec_%1.mp3").arg(i)); };
+    const auto missing = [](int i) { return i % 7 == 3; };
+    const auto video = [](int i) { return i % 11 == 5; };
+    const auto noFormat = [](int i) { return i % 13 == 2; };
+    const auto isNew = [](int i) { return i % 5 == 1; };
+    const QStringList lists[] = {{}, {"Road"}, {"Road", "Night"}};
+    QByteArray xml = "<ROOTITEM>\n";
+    for (int i = 0; i < kRecords; ++i) {
+        if (!missing(i))
+            QVERIFY(QFile(pathOf(i)).open(QIODevice::WriteOnly));
+        // Each a minute after the one before.
+        const QString created = QStringLiteral("%1-01-2024 %2:%3")
+                                    .arg(1 + i / 1440, 2, 10, QLatin1Char('0'))
+                                    .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(i % 60, 2, 10, QLatin1Char('0'));
+        xml += "    <Path_item Converted_path_=\"" + pathOf(i).toUtf8()
+               + "\">\n        <CONVERTED_INFO_ Title_=\"title " + QByteArray::number(i)
+               + "\" Create_time_=\"" + created.toUtf8() + "\" Format_=\"" + (noFormat(i) ? "" : "MPEG")
+               + "\" Extend_=\"mp3\" Video_file=\"" + (video(i) ? "Y" : "N") + "\" New_file=\""
+               + (isNew(i) ? "Y" : "N") + "\"/>\n";
+        for (const QString &list : lists[i % 3])
+            xml += "        <List_name ListName=\"" + list.toUtf8() + "\"/>\n";
+        xml += "    </Path_item>\n";
+    }
+    xml += "</ROOTITEM>\n";
+    QVideoSettingXml::waitForHistory();
+    const QString history = QVideoSettingXml::historyFilePath();
+    QDir().mkpath(QFileInfo(history).path());
+    QFile file(history);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(xml), qint64(xml.size()));
+    file.close();
+
+    QStringList rowPaths, rowless, formatsToFill;
+    QSet<QString> dropped, unmarked;
+    for (int i = kRecords - 1; i >= 0; --i)
+        if (!missing(i) && !video(i))
+            rowPaths << pathOf(i); // the newest first
+    for (int i = 0; i < kRecords; ++i) {
+        if (missing(i)) {
+            dropped << pathOf(i);
+            continue;
+        }
+        if (video(i))
+            rowless << pathOf(i);
+        else if (noFormat(i))
+            formatsToFill << pathOf(i);
+        if (isNew(i))
+            unmarked << pathOf(i);
+    }
+
+    auto names = std::make_shared<QRowControls::ListNames>();
+    QHistoryLoadJob::Progress progress;
+    QHistoryLoadJob::Result result = QHistoryLoadJob::read(
+        [names](const convertedInfo &info, qint64 bytes, const HistoryDocument::Entry &entry) -> IBaseChunk * {
+            return QRowControls::takesRow(info, {}) ? QRowControls::recordRow(info, bytes, names.get(), &entry)
+                                                    : nullptr;
+        },
+        &progress, QRowOrder(QAudioFileModel::ColumnCreated, Qt::DescendingOrder));
+    QCOMPARE(progress.recordsRead.load(), kRecords);
+    QStringList paths;
+    for (const std::unique_ptr<IBaseChunk> &item : result.rows) {
+        const auto *row = static_cast<const QAudioFileChunk *>(item.get());
+        paths << row->qtext(QRowTexts::FilePath);
+        const int i = row->qtext(QRowTexts::Title).mid(6).toInt();
+        if (!row->texts().readsEntry() || row->qtext(QRowTexts::Title) != "title " + QString::number(i))
+            QFAIL(qPrintable("the texts of " + paths.last()));
+        QList<std::string> expectedLists;
+        for (const QString &list : lists[i % 3])
+            expectedLists << list.toStdString();
+        QCOMPARE(row->GetListsBelong(), expectedLists);
+    }
+    QCOMPARE(paths, rowPaths);
+    QCOMPARE(result.rowless, rowless);
+    QCOMPARE(result.formatsToFill, formatsToFill);
+    QCOMPARE(result.changes.dropped, dropped);
+    QCOMPARE(result.changes.unmarked, unmarked);
+    QVERIFY(result.changes.formats.isEmpty());
 }
 
 QTEST_MAIN(TestLibraryRecords)

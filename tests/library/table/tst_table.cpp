@@ -30,8 +30,10 @@
 #include "library/qlibrarytablecontroller.h"
 #include "library/qrecordingrows.h"
 #include "library/qrowsearchjob.h"
+#include "editor/qveinitctrlstyle.h"
 #include "widgetkit/qjxlineedit.h"
 #include "widgetkit/qjxmenu.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QAction>
 #include <QDir>
@@ -41,6 +43,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <functional>
@@ -85,6 +88,7 @@ class TestLibraryTable : public QObject
 private slots:
     void initTestCase();
     void init();
+    void editorPicturesWaitForARowPointedAt();
     void startLoadsNewestFirstAndDropsMissingFiles();
     void emptyFormatIsProbedAndTheNewMarkKept();
     void firstShowingOfAllRecordingsKeepsTheLoadedTable();
@@ -131,6 +135,32 @@ QString TestLibraryTable::file(const QString &name, double seconds)
     const QString dot = name.section('.', -1);
     const QString path = tone(m_dir.path(), name.left(name.size() - dot.size() - 1), dot, seconds);
     return path;
+}
+
+void TestLibraryTable::editorPicturesWaitForARowPointedAt()
+{
+    // First of the tests: no table of this process was pointed at before.
+    const QString a = file("a.mp3");
+    QVERIFY(!a.isEmpty());
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(a)));
+    Library lib;
+    QVERIFY(lib.loaded);
+    lib.table.resize(900, 500);
+    lib.table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lib.table));
+    lib.table.grab();
+    QCoreApplication::processEvents();
+    // Painted with its rows, the table has the editor's pictures left alone
+    // (a decode begun would be over once the workers are idle).
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    const QString background = QVEInitCtrlStyle::image(QStringLiteral("background.png"));
+    QCOMPARE(QJXPictureCache::timesDecoded(background, 2), 0);
+    // The pointer over a row has them decoded.
+    QAudioFileTableView *view = lib.table.tableView();
+    QMouseEvent move(QEvent::MouseMove, view->visualRect(lib.table.sortModel()->index(0, 1)).center(),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    QTRY_COMPARE_WITH_TIMEOUT(QJXPictureCache::timesDecoded(background, 2), 1, 10000);
 }
 
 void TestLibraryTable::startLoadsNewestFirstAndDropsMissingFiles()
