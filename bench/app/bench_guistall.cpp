@@ -5,7 +5,8 @@
 // pause, the editor on a real one-hour file (until its file is read), a cut
 // converted there, the editor again, rename in the table, switching
 // entries, a ten-letter search typed a key at a time, sorting by every
-// column both ways (header clicks), deleting 1 and 1,000 selected rows, and
+// column both ways (header clicks), deleting 1 and 1,000 selected rows,
+// deleting 1,000 rows a search found (scattered among the others), and
 // removing 1,000 rows from a playlist. The steps are taken through the
 // window's widgets as a user takes them (QTest clicks and keys, the
 // question answered on its button); what cannot be reached so is in
@@ -18,9 +19,13 @@
 // the step's action until it had completed and settled. Deleting or
 // removing rows is complete once the rows are gone from the table, the
 // files gone from the disk (when deleted) and History.xml says so, as read
-// by a thread of the benchmark; its time is printed too. Target: under 50 ms
-// each (the exit status is 1 when a step is over, 2 when one did not
-// complete).
+// by a thread of the benchmark; its time is printed too. With each ping the
+// GUI thread's own processor time is read as it went out and as it was
+// answered, and each step prints the most the thread worked while one ping
+// waited ("stall CPU"): a busy machine stretches a stall, but not that.
+// Target: a stall under 50 ms and under 25 ms of the GUI thread's time in
+// each step (the exit status is 1 when a step is over either, 2 when one
+// did not complete).
 //
 // Run it with a sound server and a display, e.g. through the tests' runner:
 //   tests/support/run-test.sh --sound --xvfb -- build/bin/bench_app_guistall
@@ -295,8 +300,11 @@ struct StepResult
     double windowManagerMs = -1;
     double doneMs = -1;
     // The processor time the GUI thread spent from the action to the end
-    // of settling: what the stall is made of when the machine is idle.
+    // of settling (the benchmark's own polling and the pings' answers too).
     double guiCpuMs = -1;
+    // The most the GUI thread worked while one ping waited: what the stall
+    // is made of, which a busy machine stretches but does not grow.
+    double stallCpuMs = -1;
     bool done = false;
 };
 
@@ -374,6 +382,8 @@ public:
             result.doneMs = result.done ? (doneAt - start) / 1e6 : -1;
             result.postedMs = m_ping.worstMs(GuiPing::Posted, start, now);
             result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, start, now);
+            result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, start, now),
+                                         m_ping.worstCpuMs(GuiPing::WindowManager, start, now));
             result.guiCpuMs = threadCpuMs() - cpuAtStart;
             m_results.push_back(result);
             // The step's span on the monotonic clock, for profiles taken meanwhile.
@@ -533,6 +543,7 @@ public:
 
     static constexpr int kName = 1;
     static constexpr int kFormat = 2;
+    static constexpr int kArtist = 3;
 
 private:
     MainWindow &m_window;
@@ -647,6 +658,8 @@ int main(int argc, char *argv[])
             startOnly = value == "start";
     }
     constexpr double kLimitMs = 50;
+    // The GUI thread's own time in any one stall.
+    constexpr double kCpuLimitMs = 25;
 
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("recordings/"));
@@ -716,25 +729,34 @@ int main(int argc, char *argv[])
                     "(%d records, %d-minute repair, reads slowed by %d ms, %d ms between steps; "
                     "WM ping: _NET_WM_PING from another X client)\n",
                     pingMs, records, repairMinutes, slowReadMs, pauseMs);
-        std::printf("  %-62s %10s %10s %11s %8s\n", "step", "posted", "WM ping", "done after", "GUI CPU");
+        std::printf("  %-62s %10s %10s %10s %11s %9s\n", "step", "posted", "WM ping", "stall CPU",
+                    "done after", "step CPU");
         int over = 0;
+        int overCpu = 0;
         int incomplete = 0;
         double worst = 0;
+        double worstCpu = 0;
         const auto ms = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 1); };
         for (const StepResult &s : steps.results()) {
             const double stall = std::max(s.postedMs, s.windowManagerMs);
             worst = std::max(worst, stall);
+            worstCpu = std::max(worstCpu, s.stallCpuMs);
             over += stall >= kLimitMs ? 1 : 0;
+            overCpu += s.stallCpuMs >= kCpuLimitMs ? 1 : 0;
             incomplete += s.done ? 0 : 1;
-            std::printf("  %-62s %10s %10s %11s %8s%s%s\n", qPrintable(s.name), qPrintable(ms(s.postedMs)),
-                        qPrintable(ms(s.windowManagerMs)), qPrintable(ms(s.doneMs)), qPrintable(ms(s.guiCpuMs)),
-                        stall >= kLimitMs ? "  OVER 50 ms" : "", s.done ? "" : "  DID NOT COMPLETE");
+            std::printf(
+                "  %-62s %10s %10s %10s %11s %9s%s%s%s\n", qPrintable(s.name), qPrintable(ms(s.postedMs)),
+                qPrintable(ms(s.windowManagerMs)), qPrintable(ms(s.stallCpuMs)), qPrintable(ms(s.doneMs)),
+                qPrintable(ms(s.guiCpuMs)), stall >= kLimitMs ? "  OVER 50 ms" : "",
+                s.stallCpuMs >= kCpuLimitMs ? "  CPU OVER 25 ms" : "", s.done ? "" : "  DID NOT COMPLETE");
         }
         std::printf("  %-62s %10s ms; %d step(s) over %.0f ms, %d did not complete\n", "worst of all steps",
                     qPrintable(ms(worst)), over, kLimitMs, incomplete);
+        std::printf("  %-62s %10s ms; %d step(s) over %.0f ms (holds under load)\n",
+                    "most GUI-thread CPU in one stall", qPrintable(ms(worstCpu)), overCpu, kCpuLimitMs);
         std::fflush(stdout);
         made.reset();
-        return incomplete ? 2 : over ? 1 : 0;
+        return incomplete ? 2 : (over || overCpu) ? 1 : 0;
     };
     // A program starts long after the history's last write, when the store
     // no longer checks the file's bytes against what it wrote (it does for
@@ -951,18 +973,18 @@ int main(int argc, char *argv[])
     // Many rows: a click, a shift-click 999 rows on, the Delete key, then
     // "Delete" in the question (or "Remove" from the playlist). A small
     // library takes fewer than 1,000.
-    const auto takeMany = [&](bool fromPlaylist) {
+    const auto takeMany = [&](bool fromPlaylist, const QString &which = QString()) {
         const int many = std::min(1000, table.rows() - 30);
         const QString count = many == 1000 ? QStringLiteral("1,000") : QString::number(many);
         const QString taking =
             fromPlaylist ? QStringLiteral("remove %1 rows from the playlist (Delete key, Remove)").arg(count)
-                         : QStringLiteral("delete %1 rows (Delete key, Delete)").arg(count);
+                         : QStringLiteral("delete %1 rows%2 (Delete key, Delete)").arg(count, which);
         first = firstRecordRun(table, many, folder);
         paths = recordPaths(table, first, many, folder);
         const bool selected = !paths.isEmpty()
                               && steps.run(
                                   QStringLiteral("select %1 rows%2 (click, shift-click)")
-                                      .arg(count, fromPlaylist ? " of the playlist" : ""),
+                                      .arg(count, fromPlaylist ? QStringLiteral(" of the playlist") : which),
                                   [&] {
                                       table.click(first);
                                       table.click(first + many - 1, Qt::ShiftModifier);
@@ -980,6 +1002,25 @@ int main(int argc, char *argv[])
             [&] { return answer.answered() && table.rows() == before - many && check.holds(); }, 600000);
     };
     takeMany(false);
+
+    // Many rows a search found, scattered through the library: the search
+    // typed, then 1,000 of the rows it shows selected and deleted while it
+    // stays.
+    const QString scattered = QStringLiteral("Artist 2");
+    int matching = 0;
+    for (int r = 0; r < table.rows(); ++r)
+        matching +=
+            table.model()->index(r, Table::kArtist).data().toString().contains(scattered, Qt::CaseInsensitive);
+    QTest::keyClicks(search, scattered);
+    const int beforeSearch = table.rows();
+    if (waitFor([&] { return table.rows() == matching; }, 20000)) {
+        takeMany(false, QStringLiteral(" found by a search"));
+    } else {
+        steps.skip(QStringLiteral("delete rows found by a search"));
+    }
+    QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    waitFor([&] { return search->text().isEmpty() && table.rows() < beforeSearch; }, 20000);
     switchTo(QStringLiteral("switch to the playlist again"), kPlaylist, -1);
     takeMany(true);
     switchTo(QStringLiteral("switch back to All Recordings again"), QStringLiteral("All Recordings"), -1);
