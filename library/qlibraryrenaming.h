@@ -8,6 +8,8 @@
 #include <QModelIndex>
 #include <QObject>
 
+#include <string>
+
 class QLibraryRows;
 
 class QLibraryRenaming : public QObject
@@ -28,5 +30,9 @@ public slots:
     void OnAudioTagChange(VEAudioTagInfo tagInfo, QString imagePath);
 
 private:
+    // The playing entry's copies of the file, when its rows are not renamed
+    // with the shown or the master rows.
+    void renamePlayingCopies(const std::string &oldPath, const QString &newName, const QString &newPath);
+
     QLibraryRows &m_rows;
 };

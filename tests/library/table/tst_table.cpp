@@ -25,6 +25,7 @@
 #include "library/qlibrarydeletion.h"
 #include "library/qlibraryloader.h"
 #include "library/qlibraryplayback.h"
+#include "library/qlibraryplayorder.h"
 #include "library/qlibrarytablemenu.h"
 #include "library/qlibraryrenaming.h"
 #include "library/qlibrarytablecontroller.h"
@@ -106,6 +107,8 @@ private slots:
     void rowsJoiningAndLeavingKeepTheSelection();
     void playingRowsAndEntries();
     void nextTrackFollowsRowsThatCameAndWent();
+    void playOrderFollowsTheTable_data();
+    void playOrderFollowsTheTable();
     void contextMenu();
     void screenshotOfTheTable();
 
@@ -754,14 +757,14 @@ void TestLibraryTable::playingRowsAndEntries()
     QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00"));
     QVideoSettingXml::SaveConvertedInfo(record(b, "02-01-2024 10:00"));
     Library lib;
-    QSignalSpy list(lib.table.playback(), &QLibraryPlayback::emitPlayFilePathList);
+    QSignalSpy list(lib.table.playback(), &QLibraryPlayback::emitPlayOrder);
     QSignalSpy file(lib.table.playback(), &QLibraryPlayback::emitPlayingFilePath);
     QSignalSpy play(lib.table.playback(), &QLibraryPlayback::emitPlayOrPause);
     QSignalSpy playing(lib.table.playback(), &QLibraryPlayback::emitPlayingList);
     QAudioFileSortModel *sort = lib.table.sortModel();
     lib.table.playback()->OnPlayItem(sort->index(1, 1));
     QCOMPARE(list.count(), 1);
-    QCOMPARE(list.at(0).at(0).value<QPlayListPaths>().toStringList(), QStringList({b, a}));
+    QCOMPARE(list.at(0).at(0).value<std::shared_ptr<QPlayOrder>>()->paths(), QStringList({b, a}));
     QCOMPARE(file.at(0).at(0).toString(), a);
     QCOMPARE(play.last().at(0).toBool(), true);
     QCOMPARE(lib.panel.playingEntry(), lib.panel.entryAt(1));
@@ -795,10 +798,10 @@ void TestLibraryTable::playingRowsAndEntries()
     QSignalSpy none(other.table.playback(), &QLibraryPlayback::emitPlayingFilePath);
     QCOMPARE(none.count(), 0);
     other.table.searchEdit()->clear();
-    QSignalSpy entryList(other.table.playback(), &QLibraryPlayback::emitPlayFilePathList);
+    QSignalSpy entryList(other.table.playback(), &QLibraryPlayback::emitPlayOrder);
     other.table.playback()->OnSetPlayingLibChunk(other.panel.entryAt(1)->itemId());
     QCOMPARE(entryList.count(), 1);
-    QCOMPARE(entryList.at(0).at(0).value<QPlayListPaths>().size(), 2);
+    QCOMPARE(entryList.at(0).at(0).value<std::shared_ptr<QPlayOrder>>()->paths().size(), 2);
 }
 
 void TestLibraryTable::nextTrackFollowsRowsThatCameAndWent()
@@ -849,6 +852,78 @@ void TestLibraryTable::nextTrackFollowsRowsThatCameAndWent()
     QVERIFY(playsOnly(newer));
     playback->OnChangPlayingFile(paths[0]);
     QVERIFY(playsOnly(paths[0]));
+}
+
+void TestLibraryTable::playOrderFollowsTheTable_data()
+{
+    // "charlie" plays; the names the bar's order holds after the change,
+    // and the one after the playing row.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("next");
+    const QStringList all{"echo", "delta", "charlie", "bravo", "alpha"};
+    QTest::newRow("as shown") << "none" << all << "bravo";
+    QTest::newRow("sorted by name") << "sort" << QStringList{"alpha", "bravo", "charlie", "delta", "echo"}
+                                    << "delta";
+    QTest::newRow("a search before the play")
+        << "search" << QStringList{"delta", "charlie", "alpha"} << "alpha";
+    QTest::newRow("a search after the play") << "search later" << all << "bravo";
+    QTest::newRow("the next row deleted")
+        << "delete" << QStringList{"echo", "delta", "charlie", "alpha"} << "alpha";
+    QTest::newRow("the next row renamed")
+        << "rename next" << QStringList{"echo", "delta", "charlie", "zulu", "alpha"} << "zulu";
+    QTest::newRow("the playing row renamed")
+        << "rename playing" << QStringList{"echo", "delta", "yankee", "bravo", "alpha"} << "bravo";
+    QTest::newRow("a recording finished")
+        << "record" << QStringList{"foxtrot", "echo", "delta", "charlie", "bravo", "alpha"} << "bravo";
+}
+
+void TestLibraryTable::playOrderFollowsTheTable()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, order);
+    QFETCH(QString, next);
+    const QStringList names{"alpha", "bravo", "charlie", "delta", "echo"};
+    for (int i = 0; i < names.size(); ++i)
+        QVideoSettingXml::SaveConvertedInfo(
+            record(file(names[i] + ".mp3"), QString("0%1-01-2024 10:00").arg(i + 1)));
+    Library lib;
+    QVERIFY(lib.loaded);
+    QLibraryPlayback *playback = lib.table.playback();
+    const auto nameOf = [](const QString &path) { return QFileInfo(path).completeBaseName(); };
+    if (change == "search")
+        lib.table.searchEdit()->setText("l");
+    QSignalSpy given(playback, &QLibraryPlayback::emitPlayOrder);
+    playback->OnPlayItem(lib.shownIndex("charlie"));
+    QCOMPARE(given.count(), 1);
+    const auto played = given.at(0).at(0).value<std::shared_ptr<QPlayOrder>>();
+    QCOMPARE(played.get(), static_cast<const QPlayOrder *>(playback->playOrder()));
+    QLibraryQuestions::setAnswerer([](const QString &) { return 2; });
+    if (change == "sort")
+        lib.table.sortModel()->sort(QAudioFileModel::ColumnName, Qt::AscendingOrder);
+    else if (change == "search later")
+        lib.table.searchEdit()->setText("l");
+    else if (change == "delete")
+        lib.table.deletion()->OnDeleteItem(lib.shownIndex("bravo"));
+    else if (change == "rename next")
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("bravo"), "zulu"));
+    else if (change == "rename playing")
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("charlie"), "yankee"));
+    else if (change == "record")
+        lib.table.recordings()->AddAudioFile(file("foxtrot.mp3"), false);
+    QVERIFY(lib.deletionsDone());
+    QLibraryQuestions::setAnswerer(nullptr);
+    QStringList held;
+    for (const QString &path : played->paths())
+        held << nameOf(path);
+    QCOMPARE(held, order);
+    // Where the bar stands: the playing row, by whatever name it has now.
+    const QString playing = lib.table.rows().current().playingRow()->qtext(QRowTexts::FilePath);
+    QVERIFY(played->contains(playing));
+    QCOMPARE(nameOf(played->after(playing)), next);
+    QCOMPARE(nameOf(played->before(played->after(playing))), nameOf(playing));
+    QCOMPARE(nameOf(played->first()), order.first());
+    QCOMPARE(nameOf(played->last()), order.last());
 }
 
 void TestLibraryTable::contextMenu()
