@@ -876,6 +876,11 @@ void TestLibraryTable::playOrderFollowsTheTable_data()
         << "rename playing" << QStringList{"echo", "delta", "yankee", "bravo", "alpha"} << "bravo";
     QTest::newRow("a recording finished")
         << "record" << QStringList{"foxtrot", "echo", "delta", "charlie", "bravo", "alpha"} << "bravo";
+    // Played from a playlist, changed while "All Recordings" shows.
+    QTest::newRow("another entry shows, the playing row renamed")
+        << "elsewhere rename" << QStringList{"echo", "delta", "xray", "bravo", "alpha"} << "bravo";
+    QTest::newRow("another entry shows, the next row deleted")
+        << "elsewhere delete" << QStringList{"echo", "delta", "charlie", "alpha"} << "alpha";
 }
 
 void TestLibraryTable::playOrderFollowsTheTable()
@@ -884,11 +889,15 @@ void TestLibraryTable::playOrderFollowsTheTable()
     QFETCH(QStringList, order);
     QFETCH(QString, next);
     const QStringList names{"alpha", "bravo", "charlie", "delta", "echo"};
+    QVideoSettingXml::AppendPlayList("Road");
     for (int i = 0; i < names.size(); ++i)
         QVideoSettingXml::SaveConvertedInfo(
-            record(file(names[i] + ".mp3"), QString("0%1-01-2024 10:00").arg(i + 1)));
+            record(file(names[i] + ".mp3"), QString("0%1-01-2024 10:00").arg(i + 1), false, {"Road"}));
     Library lib;
     QVERIFY(lib.loaded);
+    const bool elsewhere = change.startsWith("elsewhere");
+    if (elsewhere)
+        QVERIFY(lib.show("Road"));
     QLibraryPlayback *playback = lib.table.playback();
     const auto nameOf = [](const QString &path) { return QFileInfo(path).completeBaseName(); };
     if (change == "search")
@@ -911,6 +920,12 @@ void TestLibraryTable::playOrderFollowsTheTable()
         QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("charlie"), "yankee"));
     else if (change == "record")
         lib.table.recordings()->AddAudioFile(file("foxtrot.mp3"), false);
+    if (elsewhere)
+        QVERIFY(lib.show("All Recordings"));
+    if (change == "elsewhere rename")
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("charlie"), "xray"));
+    else if (change == "elsewhere delete")
+        lib.table.deletion()->OnDeleteItem(lib.shownIndex("bravo"));
     QVERIFY(lib.deletionsDone());
     QLibraryQuestions::setAnswerer(nullptr);
     QStringList held;
