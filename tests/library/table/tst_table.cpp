@@ -103,6 +103,8 @@ private slots:
     void searchOnAWorkerFindsAsTheTableShows();
     void searchOnAWorkerTakesTheLastKeyAndRowsThatCame();
     void textsOfTheInfoLine();
+    void aSearchStaysThroughChangesToItsRows_data();
+    void aSearchStaysThroughChangesToItsRows();
     void finishedFileJoinsTheShownPlaylist();
     void rowsJoiningAndLeavingKeepTheSelection();
     void playingRowsAndEntries();
@@ -538,6 +540,98 @@ void TestLibraryTable::searchIsLiteralAndTheInfoLineAddsBytes()
     const qint64 bytes = QFileInfo(a).size() + QFileInfo(b).size() + QFileInfo(c).size();
     QCOMPARE(lib.table.infoLabel()->text(),
              QString("3 Audios, %1, 1 Hours").arg(LibraryTexts::sizeText(bytes)));
+}
+
+void TestLibraryTable::aSearchStaysThroughChangesToItsRows_data()
+{
+    // Songs and talks alternate, newest first; "song" is searched, then the
+    // change is made: the rows shown, and the info line's sums of them.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    const auto songs = [](std::initializer_list<int> left) {
+        QStringList names;
+        for (int i : left)
+            names << QString("song %1").arg(i, 2, 10, QChar('0'));
+        return names;
+    };
+    QList<int> all;
+    for (int i = 23; i >= 0; --i)
+        all << i;
+    const auto without = [&](QList<int> list, std::initializer_list<int> gone) {
+        for (int i : gone)
+            list.removeAll(i);
+        QStringList names;
+        for (int i : list)
+            names << QString("song %1").arg(i, 2, 10, QChar('0'));
+        return names;
+    };
+    QTest::newRow("none") << "none" << without(all, {});
+    QTest::newRow("20 scattered rows removed") << "remove 20" << songs({3, 2, 1, 0});
+    QTest::newRow("one row removed") << "remove 1" << without(all, {23});
+    QTest::newRow("a row renamed out of the search") << "rename out" << without(all, {10});
+    QStringList byName;
+    for (int i = 0; i < 24; ++i)
+        if (i != 5)
+            byName << QString("song %1").arg(i, 2, 10, QChar('0'));
+    QTest::newRow("sorted, a row renamed to another place") << "rename moves" << (byName << "song 99");
+    QTest::newRow("a recording completes") << "record" << (QStringList{"song rec"} << without(all, {}));
+    QTest::newRow("a finished file added") << "add" << (QStringList{"song new"} << without(all, {}));
+}
+
+void TestLibraryTable::aSearchStaysThroughChangesToItsRows()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    const auto made = [this](const QString &name) {
+        const QString path = m_dir.filePath(name + ".mp3");
+        return QFile::exists(path) ? path : file(name + ".mp3", 0.2);
+    };
+    for (int i = 0; i < 48; ++i) {
+        const QString name = QString("%1 %2").arg(i % 2 ? "talk" : "song").arg(i / 2, 2, 10, QChar('0'));
+        QVideoSettingXml::SaveConvertedInfo(
+            record(made(name), QString("01-01-2024 10:%1").arg(i, 2, 10, QChar('0'))));
+    }
+    Library lib;
+    QVERIFY(lib.loaded);
+    if (change == "rename moves")
+        lib.table.sortModel()->sort(QAudioFileModel::ColumnName, Qt::AscendingOrder);
+    lib.table.searchEdit()->setText("song");
+    QCOMPARE(lib.shownNames().size(), 24);
+    QLibraryQuestions::setAnswerer([](const QString &) { return 1; });
+    QAudioFileTableView *view = lib.table.tableView();
+    if (change == "remove 20" || change == "remove 1") {
+        view->selectionModel()->select(
+            QItemSelection(lib.table.sortModel()->index(0, 0),
+                           lib.table.sortModel()->index(change == "remove 1" ? 0 : 19, 0)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        lib.table.deletion()->OnActDeleteFile();
+    } else if (change == "rename out") {
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 10"), "memo 10"));
+    } else if (change == "rename moves") {
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 05"), "song 99"));
+    } else if (change == "record") {
+        const QString path = made("song rec");
+        lib.table.recordings()->AddAudioFile(path, true);
+        QCOMPARE(lib.shownNames().first(), QString("song rec"));
+        lib.table.recordings()->SupplyRecordingChunkInfo(record(path, "02-01-2024 10:00"), true);
+    } else if (change == "add") {
+        lib.table.recordings()->AddAudioFile(made("song new"), false);
+    }
+    QLibraryQuestions::setAnswerer(nullptr);
+    QCOMPARE(lib.shownNames(), shown);
+    qint64 bytes = 0;
+    qint64 seconds = 0;
+    for (const QString &name : shown) {
+        bytes += QFileInfo(m_dir.filePath(name + ".mp3")).size();
+        seconds += LibraryTexts::secondsFromText(lib.shownRow(name)->qtext(QRowTexts::PlayTime));
+    }
+    QCOMPARE(lib.table.infoLabel()->text(),
+             QString("%1 Audios, %2, %3")
+                 .arg(shown.size())
+                 .arg(LibraryTexts::sizeText(bytes), LibraryTexts::timeText(seconds)));
+    // What stays found stays so once the search is typed again.
+    lib.table.searchEdit()->setText("song ");
+    QCOMPARE(lib.shownNames(), shown);
 }
 
 void TestLibraryTable::searchOnAWorkerFindsAsTheTableShows_data()
