@@ -19,7 +19,8 @@
 // the step's action until it had completed and settled. Deleting or
 // removing rows is complete once the rows are gone from the table, the
 // files gone from the disk (when deleted) and History.xml says so, as read
-// by a thread of the benchmark; its time is printed too. With each ping the
+// by a thread of the benchmark; its time is printed too (when the written
+// file was seen, not counting that thread's read of it). With each ping the
 // GUI thread's own processor time is read as it went out and as it was
 // answered, and each step prints the most the thread worked while one ping
 // waited ("stall CPU"): a busy machine stretches a stall, but not that.
@@ -230,18 +231,25 @@ public:
         m_thread.join();
     }
     bool holds() const { return m_holds; }
+    // When it came to hold (GuiPing::now()): the later of the files seen
+    // gone and the written History.xml seen in place, not counting the
+    // time this check then takes to read the file.
+    qint64 heldAt() const { return m_heldAt; }
 
 private:
     void run()
     {
         bool filesDone = m_expect != Gone;
+        qint64 filesAt = GuiPing::now();
         struct stat last = {};
         while (!m_stop && !m_holds) {
             if (!filesDone) {
                 filesDone = std::none_of(m_paths.begin(), m_paths.end(),
                                          [](const std::string &p) { return ::access(p.c_str(), F_OK) == 0; });
+                filesAt = GuiPing::now();
             }
             struct stat now = {};
+            const qint64 seenAt = GuiPing::now();
             const bool changed = ::stat(m_history.constData(), &now) == 0
                                  && (now.st_ino != last.st_ino || now.st_size != last.st_size
                                      || now.st_mtim.tv_sec != last.st_mtim.tv_sec
@@ -249,8 +257,13 @@ private:
             if (changed) {
                 last = now;
                 m_historyDone = historySays();
+                if (m_historyDone)
+                    m_historyAt = seenAt;
             }
-            m_holds = filesDone && m_historyDone;
+            if (filesDone && m_historyDone) {
+                m_heldAt = std::max(filesAt, m_historyAt);
+                m_holds = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -288,6 +301,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_holds{false};
     bool m_historyDone = false;
+    qint64 m_historyAt = 0;
+    std::atomic<qint64> m_heldAt{0};
     std::thread m_thread;
 };
 
@@ -350,8 +365,11 @@ public:
     // done() holds or timeoutMs passes, then lets the window settle for
     // settleMs and calls then() (which may close what the action opened). The
     // step's stall is the worst ping from the action to the end of settling.
+    // completedAt, when given, says when the step completed (GuiPing::now())
+    // better than the poll that saw it done.
     bool run(const QString &name, const std::function<void()> &act, const std::function<bool()> &done,
-             int timeoutMs = 10000, int settleMs = 300, const std::function<void()> &then = {})
+             int timeoutMs = 10000, int settleMs = 300, const std::function<void()> &then = {},
+             const std::function<qint64()> &completedAt = {})
     {
         if (m_pauseMs > 0 && !m_goOn)
             settle(m_pauseMs);
@@ -379,7 +397,8 @@ public:
                 if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                     dialog->reject();
             result.done = doneAt >= 0;
-            result.doneMs = result.done ? (doneAt - start) / 1e6 : -1;
+            const qint64 completed = result.done && completedAt ? std::min(completedAt(), doneAt) : doneAt;
+            result.doneMs = result.done ? (std::max(completed, start) - start) / 1e6 : -1;
             result.postedMs = m_ping.worstMs(GuiPing::Posted, start, now);
             result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, start, now);
             result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, start, now),
@@ -621,6 +640,14 @@ QStringList recordPaths(const Table &table, int first, int count, const QString 
         paths << folder + name + QStringLiteral(".mp3");
     }
     return paths.size() == count ? paths : QStringList();
+}
+
+// Whether the rows are gone, noting when that was first seen.
+bool rowsGone(bool gone, qint64 &seenAt)
+{
+    if (gone && seenAt == 0)
+        seenAt = GuiPing::now();
+    return gone;
 }
 
 // The first row from which `count` rows in a row are records of the library.
@@ -965,9 +992,13 @@ int main(int argc, char *argv[])
         const int before = table.rows();
         DiskCheck check(historyPath, paths, DiskCheck::Gone);
         Answer answer("m_btnDelete");
+        qint64 rowsGoneAt = 0;
         steps.run(
             QStringLiteral("delete 1 row (Delete key, Delete)"), [&] { table.pressDelete(); },
-            [&] { return answer.answered() && table.rows() == before - 1 && check.holds(); }, 60000);
+            [&] {
+                return rowsGone(answer.answered() && table.rows() == before - 1, rowsGoneAt) && check.holds();
+            },
+            60000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
     }
 
     // Many rows: a click, a shift-click 999 rows on, the Delete key, then
@@ -997,9 +1028,14 @@ int main(int argc, char *argv[])
         const int before = table.rows();
         DiskCheck check(historyPath, paths, fromPlaylist ? DiskCheck::LeftList : DiskCheck::Gone);
         Answer answer(fromPlaylist ? "m_btnMove" : "m_btnDelete");
+        qint64 rowsGoneAt = 0;
         steps.run(
             taking, [&] { table.pressDelete(); },
-            [&] { return answer.answered() && table.rows() == before - many && check.holds(); }, 600000);
+            [&] {
+                return rowsGone(answer.answered() && table.rows() == before - many, rowsGoneAt)
+                       && check.holds();
+            },
+            600000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
     };
     takeMany(false);
 
