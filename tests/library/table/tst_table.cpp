@@ -717,6 +717,16 @@ void TestLibraryTable::searchOnAWorkerTakesTheLastKeyAndRowsThatCame()
     lib.table.renaming()->OnRenameFile(night, "day");
     QTRY_COMPARE(searched.count(), 3);
     QCOMPARE(lib.shownNames(), QStringList({"nightly"}));
+    // Keys typed one after another search the rows as they are: a row
+    // renamed between two of them is found by its new name.
+    QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("nightly"), "morning"));
+    QCOMPARE(lib.shownNames(), QStringList());
+    lib.table.searchEdit()->setText("mornin");
+    QTRY_COMPARE(searched.count(), 4);
+    QCOMPARE(lib.shownNames(), QStringList({"morning"}));
+    lib.table.searchEdit()->setText("morning");
+    QTRY_COMPARE(searched.count(), 5);
+    QCOMPARE(lib.shownNames(), QStringList({"morning"}));
     QRowSearchJob::setSearchAtOnceLimit(5000);
 }
 
