@@ -282,7 +282,7 @@ void QLibraryRows::show(std::vector<IBaseChunk *> rows)
     m_shownIsAll = rows == settledAll();
     if (!m_shownIsAll) {
         // Made room for at once, not grown row by row.
-        m_index.reserve(m_index.size() + rows.size(), 0);
+        m_index.reserve(m_index.masterCount() + rows.size(), m_index.masterCount());
         for (IBaseChunk *row : rows)
             m_index.add(row, QRowIndex::Shown, 0);
     }

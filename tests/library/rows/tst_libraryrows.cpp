@@ -836,11 +836,13 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("keptEvery"); // one row in this many stays
     QTest::addColumn<bool>("atOnce");   // forgetRows, or forgetRow a row at a time
+    QTest::addColumn<bool>("copiesShown"); // a playlist of a copy of each row shown and left first
     // Large enough that the index, left mostly empty, gives its room back.
-    QTest::newRow("2,000 rows, 1 in 20 stays, at once") << 2000 << 20 << true;
-    QTest::newRow("2,000 rows, 1 in 20 stays, one by one") << 2000 << 20 << false;
-    QTest::newRow("4,000 rows, 1 in 400 stays, at once") << 4000 << 400 << true;
-    QTest::newRow("3,000 rows, 1 in 3 stays, one by one") << 3000 << 3 << false;
+    QTest::newRow("2,000 rows, 1 in 20 stays, at once") << 2000 << 20 << true << false;
+    QTest::newRow("2,000 rows, 1 in 20 stays, one by one") << 2000 << 20 << false << false;
+    QTest::newRow("4,000 rows, 1 in 400 stays, at once") << 4000 << 400 << true << false;
+    QTest::newRow("3,000 rows, 1 in 3 stays, one by one") << 3000 << 3 << false << false;
+    QTest::newRow("2,000 rows and their copies, 1 in 20 stays, at once") << 2000 << 20 << true << true;
 }
 
 void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
@@ -848,6 +850,7 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
     QFETCH(int, count);
     QFETCH(int, keptEvery);
     QFETCH(bool, atOnce);
+    QFETCH(bool, copiesShown);
     Library lib;
     // The model's checks of each row added back would cost more than the rows.
     lib.tester.reset();
@@ -856,6 +859,27 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
         made.push_back(row(std::to_string(i) + ".mp3", "01-01-2023 10:00", "/big/"));
     lib.rows.order().sort(made);
     lib.rows.setAll(made);
+    const auto pathOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->GetFilePath(); };
+    const auto idOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->itemId(); };
+    if (copiesShown) {
+        // The copies are found while shown, never as masters, and are
+        // forgotten once the playlist is left.
+        lib.rows.current().setShownEntry(lib.playlist.get());
+        lib.rows.show({});
+        lib.playlist->ClearAudioDatasList();
+        for (IBaseChunk *r : made)
+            lib.playlist->AddAudioChunk(new QAudioFileChunk(static_cast<QAudioFileChunk *>(r)));
+        const std::vector<IBaseChunk *> copies = lib.playlist->GetAudioDatasList();
+        lib.rows.show(copies);
+        for (size_t i = 0; i < copies.size(); ++i) {
+            QCOMPARE(lib.rows.rowOfId(idOf(copies[i])), copies[i]);
+            QCOMPARE(lib.rows.masterOf(pathOf(copies[i])), static_cast<QAudioFileChunk *>(made[i]));
+        }
+        lib.rows.current().setShownEntry(lib.all.get());
+        lib.rows.show(lib.rows.all());
+        for (IBaseChunk *copy : copies)
+            QVERIFY(!lib.rows.holdsRow(idOf(copy)));
+    }
     lib.rows.show(lib.rows.all());
     std::vector<IBaseChunk *> going;
     std::vector<IBaseChunk *> kept;
@@ -870,8 +894,6 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
     QCOMPARE(lib.rows.all(), kept);
     QCOMPARE(lib.rows.shown(), kept);
     QCOMPARE(lib.model.rowCount(), int(kept.size()));
-    const auto pathOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->GetFilePath(); };
-    const auto idOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->itemId(); };
     for (IBaseChunk *r : kept) {
         QCOMPARE(lib.rows.rowOfId(idOf(r)), r);
         QCOMPARE(lib.rows.masterOf(pathOf(r)), static_cast<QAudioFileChunk *>(r));
