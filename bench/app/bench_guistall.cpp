@@ -235,6 +235,10 @@ public:
     // gone and the written History.xml seen in place, not counting the
     // time this check then takes to read the file.
     qint64 heldAt() const { return m_heldAt; }
+    // Once it holds: when the files were seen gone, and the written
+    // History.xml seen in place.
+    qint64 filesAt() const { return m_filesAt; }
+    qint64 historyAt() const { return m_historyAt; }
 
 private:
     void run()
@@ -261,6 +265,7 @@ private:
                     m_historyAt = seenAt;
             }
             if (filesDone && m_historyDone) {
+                m_filesAt = filesAt;
                 m_heldAt = std::max(filesAt, m_historyAt);
                 m_holds = true;
             }
@@ -302,9 +307,23 @@ private:
     std::atomic<bool> m_holds{false};
     bool m_historyDone = false;
     qint64 m_historyAt = 0;
+    qint64 m_filesAt = 0;
     std::atomic<qint64> m_heldAt{0};
     std::thread m_thread;
 };
+
+// When the disk said so, after the Delete key was pressed at `asked`.
+void printDiskTimes(const DiskCheck &check, qint64 asked, bool filesToo)
+{
+    if (!check.holds())
+        return;
+    if (filesToo)
+        std::printf("    files gone after %.0f ms, ", std::max<qint64>(check.filesAt() - asked, 0) / 1e6);
+    else
+        std::printf("    ");
+    std::printf("History.xml written after %.0f ms\n", std::max<qint64>(check.historyAt() - asked, 0) / 1e6);
+    std::fflush(stdout);
+}
 
 // ---- steps -----------------------------------------------------------------------------
 
@@ -993,12 +1012,18 @@ int main(int argc, char *argv[])
         DiskCheck check(historyPath, paths, DiskCheck::Gone);
         Answer answer("m_btnDelete");
         qint64 rowsGoneAt = 0;
+        qint64 asked = 0;
         steps.run(
-            QStringLiteral("delete 1 row (Delete key, Delete)"), [&] { table.pressDelete(); },
+            QStringLiteral("delete 1 row (Delete key, Delete)"),
+            [&] {
+                asked = GuiPing::now();
+                table.pressDelete();
+            },
             [&] {
                 return rowsGone(answer.answered() && table.rows() == before - 1, rowsGoneAt) && check.holds();
             },
             60000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
+        printDiskTimes(check, asked, true);
     }
 
     // Many rows: a click, a shift-click 999 rows on, the Delete key, then
@@ -1029,13 +1054,19 @@ int main(int argc, char *argv[])
         DiskCheck check(historyPath, paths, fromPlaylist ? DiskCheck::LeftList : DiskCheck::Gone);
         Answer answer(fromPlaylist ? "m_btnMove" : "m_btnDelete");
         qint64 rowsGoneAt = 0;
+        qint64 asked = 0;
         steps.run(
-            taking, [&] { table.pressDelete(); },
+            taking,
+            [&] {
+                asked = GuiPing::now();
+                table.pressDelete();
+            },
             [&] {
                 return rowsGone(answer.answered() && table.rows() == before - many, rowsGoneAt)
                        && check.holds();
             },
             600000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
+        printDiskTimes(check, asked, !fromPlaylist);
     };
     takeMany(false);
 
