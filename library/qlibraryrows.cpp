@@ -276,8 +276,7 @@ void QLibraryRows::show(std::vector<IBaseChunk *> rows)
     if (rows == m_shown)
         return;
     if (!m_shownIsAll)
-        for (IBaseChunk *row : m_shown)
-            m_index.remove(row, QRowIndex::Shown);
+        m_index.clearShown(m_shown);
     // "All Recordings" shows the master rows: they are not marked again.
     m_shownIsAll = rows == settledAll();
     if (!m_shownIsAll) {
@@ -508,8 +507,7 @@ void QLibraryRows::itemGone(quint64 id, IBaseChunk *item)
         // The entry's rows go next; the shown list lets go of them first.
         ++m_generation;
         if (!m_shownIsAll)
-            for (IBaseChunk *row : m_shown)
-                m_index.remove(row, QRowIndex::Shown);
+            m_index.clearShown(m_shown);
         m_shownIsAll = false;
         around(
             m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); }, [&] { m_shown.clear(); });

@@ -1,5 +1,6 @@
 #include "library/qrowindex.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -159,6 +160,7 @@ void QRowIndex::add(IBaseChunk *row, quint32 lists, quint32 pathHash)
             slot.lists = m_others[other].lists;
             eraseRowAt(m_others, m_otherCount, other);
         }
+        m_shownMasters += (slot.lists & Shown) ? 1 : 0;
         at = insertRow(m_rows, m_rowCount, slot);
     }
     if (at < m_rows.size()) {
@@ -167,6 +169,7 @@ void QRowIndex::add(IBaseChunk *row, quint32 lists, quint32 pathHash)
             slot.hash = pathHash;
             insertPath(row, pathHash);
         }
+        m_shownMasters += (lists & Shown) && !(slot.lists & Shown) ? 1 : 0;
         slot.lists |= lists & (Master | Shown);
         return;
     }
@@ -185,6 +188,7 @@ void QRowIndex::remove(const IBaseChunk *row, quint32 lists)
         RowSlot &slot = m_rows[at];
         if ((lists & Master) && (slot.lists & Master))
             erasePath(row, slot.hash);
+        m_shownMasters -= (lists & Shown) && (slot.lists & Shown) ? 1 : 0;
         slot.lists &= ~lists;
         if (slot.lists == 0)
             eraseRowAt(m_rows, m_rowCount, at);
@@ -195,6 +199,17 @@ void QRowIndex::remove(const IBaseChunk *row, quint32 lists)
         if (m_others[other].lists == 0)
             eraseRowAt(m_others, m_otherCount, other);
     }
+}
+
+void QRowIndex::clearShown(const std::vector<IBaseChunk *> &shown)
+{
+    std::fill(m_others.begin(), m_others.end(), RowSlot());
+    m_otherCount = 0;
+    if (m_shownMasters == 0)
+        return;
+    for (IBaseChunk *row : shown)
+        if (const size_t at = rowSlot(m_rows, row); at < m_rows.size())
+            remove(row, Shown);
 }
 
 void QRowIndex::refile(const IBaseChunk *row, quint32 pathHash)
@@ -266,4 +281,5 @@ void QRowIndex::clear()
     m_rowCount = 0;
     m_otherCount = 0;
     m_pathCount = 0;
+    m_shownMasters = 0;
 }

@@ -33,6 +33,10 @@ public:
     void add(IBaseChunk *row, quint32 lists, quint32 pathHash);
     // The row leaves the lists (and is forgotten once on none).
     void remove(const IBaseChunk *row, quint32 lists);
+    // Every row leaves the shown list, which holds `shown`: the copies at
+    // once, their table keeping its room for the next entry's, and master
+    // rows one by one, only when any is on it.
+    void clearShown(const std::vector<IBaseChunk *> &shown);
     // A master row whose path changed is filed under its new hash.
     void refile(const IBaseChunk *row, quint32 pathHash);
     // Asks memory for the slots the row would be filed in, ahead of add:
@@ -103,4 +107,6 @@ private:
     size_t m_rowCount = 0;
     size_t m_otherCount = 0;
     size_t m_pathCount = 0;
+    // Master rows (in m_rows) on the shown list.
+    size_t m_shownMasters = 0;
 };
