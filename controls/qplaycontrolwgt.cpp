@@ -25,6 +25,7 @@ const QString kZeroTime = QStringLiteral("00:00:00");
 
 QPlayControlWgt::QPlayControlWgt(QWidget *parent)
     : QJXWidget(parent, DlgPane)
+    , m_order(std::make_shared<QPlayListOrder>())
 {
     setBackgroundImage(resource(QStringLiteral("/image/common/bg_gradual.png")), true);
     InitCtrl();
@@ -176,19 +177,17 @@ void QPlayControlWgt::OnSetPlayFile(QString path)
     } else {
         m_labTotalTime->setText(kZeroTime);
     }
-    if (currentIndex() < 0) {
-        m_listPlay.append(path);
-        m_currentIndex = m_listPlay.size() - 1;
-    }
+    if (!m_order->contains(path))
+        m_order->appended({path});
     m_playObject->SetPlayFile(path, 0, 0);
 }
 
 void QPlayControlWgt::Play()
 {
-    if (m_listPlay.isEmpty())
+    if (m_order->isEmpty())
         return;
     if (m_strCurrentFile.isEmpty()) {
-        const QString first = m_listPlay.first();
+        const QString first = m_order->first();
         OnSetPlayFile(first);
         if (m_strCurrentFile != first)
             return; // it could not be opened and the bar moved on already
@@ -202,7 +201,7 @@ void QPlayControlWgt::Play()
 
 void QPlayControlWgt::Pause()
 {
-    if (m_listPlay.isEmpty() || m_strCurrentFile.isEmpty())
+    if (m_strCurrentFile.isEmpty() || m_order->isEmpty())
         return;
     showPlayingLook(false);
     m_playObject->OnPauseVideo();
@@ -230,17 +229,8 @@ void QPlayControlWgt::OnBtnPause()
 
 // ---- moving in the list ----------------------------------------------------------------
 
-int QPlayControlWgt::currentIndex() const
+void QPlayControlWgt::playEntry(const QString &path)
 {
-    if (!m_listPlay.isAt(m_currentIndex, m_strCurrentFile))
-        m_currentIndex = m_listPlay.indexOf(m_strCurrentFile);
-    return m_currentIndex;
-}
-
-void QPlayControlWgt::playEntry(int index)
-{
-    const QString path = m_listPlay.at(index);
-    m_currentIndex = index;
     OnSetPlayFile(path);
     if (m_strCurrentFile != path)
         return;
@@ -251,19 +241,18 @@ void QPlayControlWgt::playEntry(int index)
 
 void QPlayControlWgt::moveNext(bool fromEngine)
 {
-    if (m_listPlay.isEmpty())
+    if (m_order->isEmpty())
         return;
-    const int i = currentIndex();
-    int target = 0;
-    if (i >= 0 && i < m_listPlay.size() - 1) {
-        target = i + 1;
-    } else if (i == m_listPlay.size() - 1 && fromEngine) {
+    // A current file outside the order goes on at its start.
+    const bool listed = !m_strCurrentFile.isEmpty() && m_order->contains(m_strCurrentFile);
+    const QString next = listed ? m_order->after(m_strCurrentFile) : QString();
+    if (next.isEmpty() && listed && fromEngine) {
         emit emitFinishPlay();
         Pause();
         m_strCurrentFile.clear();
         return;
     }
-    playEntry(target);
+    playEntry(next.isEmpty() ? m_order->first() : next);
 }
 
 void QPlayControlWgt::OnNext()
@@ -286,22 +275,27 @@ void QPlayControlWgt::OnPlayError(const QString &message)
 
 void QPlayControlWgt::OnPrevious()
 {
-    if (m_listPlay.isEmpty())
+    if (m_order->isEmpty())
         return;
-    const int i = currentIndex();
-    playEntry(i >= 1 ? i - 1 : m_listPlay.size() - 1);
+    const QString previous = m_strCurrentFile.isEmpty() ? QString() : m_order->before(m_strCurrentFile);
+    playEntry(previous.isEmpty() ? m_order->last() : previous);
 }
 
 // ---- the list --------------------------------------------------------------------------
 
 void QPlayControlWgt::OnSetPlayList(const QPlayListPaths &list)
 {
-    m_listPlay = list;
+    m_order = std::make_shared<QPlayListOrder>(list);
+}
+
+void QPlayControlWgt::OnSetPlayOrder(std::shared_ptr<QPlayOrder> order)
+{
+    m_order = order ? std::move(order) : std::make_shared<QPlayListOrder>();
 }
 
 void QPlayControlWgt::OnAppendPlayList(QStringList list)
 {
-    m_listPlay.append(QPlayListPaths(list));
+    m_order->appended(list);
 }
 
 void QPlayControlWgt::OnRenameAudioFile(QString oldPath, QString newPath)
@@ -309,31 +303,27 @@ void QPlayControlWgt::OnRenameAudioFile(QString oldPath, QString newPath)
     // Names that differ in letter case are different files here.
     if (!QFile::exists(newPath) || oldPath == newPath)
         return;
-    const int index = m_listPlay.indexOf(oldPath);
-    if (index < 0)
-        return;
-    m_listPlay.replace(index, newPath);
+    // The current file is always in the order (it joins as it is set).
+    m_order->renamed(oldPath, newPath);
     if (m_strCurrentFile == oldPath)
         m_strCurrentFile = newPath;
 }
 
 void QPlayControlWgt::OnRemoveFiles(QStringList files)
 {
-    if (!m_strCurrentFile.isEmpty() && files.contains(m_strCurrentFile)
-        && m_listPlay.contains(m_strCurrentFile)) {
+    if (!m_strCurrentFile.isEmpty() && files.contains(m_strCurrentFile)) {
         Pause();
         m_playObject->CloseWithoutFinishSignal();
         m_strCurrentFile.clear();
         m_bClosedForEdit = false;
     }
-    // One pass over a list that may hold a large library.
-    m_listPlay.removeAll(files);
-    if (m_listPlay.isEmpty()) {
+    m_order->removed(files);
+    if (m_order->isEmpty()) {
         clearFileTexts();
         return;
     }
     if (m_strCurrentFile.isEmpty()) {
-        const QString first = m_listPlay.first();
+        const QString first = m_order->first();
         OnSetPlayFile(first);
         if (m_strCurrentFile != first)
             return;
@@ -348,7 +338,7 @@ void QPlayControlWgt::OnRemoveAllFiles()
     clearFileTexts();
     m_playObject->CloseWithoutFinishSignal();
     m_strCurrentFile.clear();
-    m_listPlay.clear();
+    m_order = std::make_shared<QPlayListOrder>();
     m_bClosedForEdit = false;
     m_savedPosition = 0;
 }

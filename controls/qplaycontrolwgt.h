@@ -4,13 +4,14 @@
 // its popup. It keeps a play list and the current file and drives the
 // library's playback engine, one file at a time.
 
-#include "controls/qplaylistpaths.h"
+#include "controls/qplayorder.h"
 #include "widgetkit/qjxwidget.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 class JXQPlayObject;
 class QJXBaseButton;
@@ -32,7 +33,7 @@ public:
 
     // State for the owner and for checks.
     QString currentFile() const { return m_strCurrentFile; }
-    QStringList playList() const { return m_listPlay.toStringList(); }
+    QStringList playList() const { return m_order->paths(); }
     // The engine plays the current file right now.
     bool isPlaying() const;
     int volume() const { return m_nVolume; }
@@ -48,7 +49,10 @@ signals:
 
 public slots:
     void OnSetPlayFile(QString path);
+    // A list of the bar's own, or an order read from where the files are
+    // kept (the library's rows); null plays nothing.
     void OnSetPlayList(const QPlayListPaths &list);
+    void OnSetPlayOrder(std::shared_ptr<QPlayOrder> order);
     void OnPlayOrPause(bool play);
     void OnRenameAudioFile(QString oldPath, QString newPath);
     void OnCloseFileIfIsPlaying(QString path);
@@ -81,10 +85,8 @@ private:
     // Next entry; the end of the last one finishes the list when the
     // engine reported it, and wraps to the first otherwise.
     void moveNext(bool fromEngine);
-    // Loads and plays the entry, reporting it as the file moved to.
-    void playEntry(int index);
-    // The current file's index in the list; -1 when it is not listed.
-    int currentIndex() const;
+    // Loads and plays the file, reporting it as the file moved to.
+    void playEntry(const QString &path);
     void showPlayingLook(bool playing);
     void clearFileTexts();
 
@@ -103,11 +105,8 @@ private:
     // The current file was closed so that it can be changed on disk.
     bool m_bClosedForEdit = false;
     QString m_strCurrentFile;
-    QPlayListPaths m_listPlay;
-    // Where the current file was last found in the list: checked before
-    // the list is looked through, so that next and previous cost the same
-    // in a list of any length.
-    mutable int m_currentIndex = -1;
+    // Never null: an empty list of the bar's own when nothing was given.
+    std::shared_ptr<QPlayOrder> m_order;
     QJXBaseSlider *m_volumeSlider = nullptr;
     QVolumeWidget *m_volumeWidget = nullptr;
     QString m_volumeImage;

@@ -46,7 +46,7 @@ void connectTableAndPlayBar(QFileListWgt *table, QPlayControlWgt *bar, QLibraryP
 {
     using B = QPlayControlWgt;
     QLibraryPlayback *playback = table->playback();
-    QObject::connect(playback, &QLibraryPlayback::emitPlayFilePathList, bar, &B::OnSetPlayList);
+    QObject::connect(playback, &QLibraryPlayback::emitPlayOrder, bar, &B::OnSetPlayOrder);
     QObject::connect(playback, &QLibraryPlayback::emitPlayingFilePath, bar, &B::OnSetPlayFile);
     QObject::connect(playback, &QLibraryPlayback::emitPlayOrPause, bar, &B::OnPlayOrPause);
     QObject::connect(table->editing(), &QLibraryEditing::emitPlayOrPause, bar, &B::OnPlayOrPause);

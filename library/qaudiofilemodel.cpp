@@ -42,6 +42,13 @@ void QAudioFileModel::removeRowsAround(int first, int last, const std::function<
     endRemoveRows();
 }
 
+void QAudioFileModel::removeRunsAround(const Runs &runs, const std::function<void()> &change)
+{
+    emit runsAboutToBeRemoved(runs);
+    resetAround(change);
+    emit runsRemoved();
+}
+
 void QAudioFileModel::moveAround(int from, int to, const std::function<void()> &change)
 {
     // The destination is counted before the move: below the row, one more.

@@ -7,6 +7,7 @@
 #include "widgetkit/views/qbasedetailsmodel.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAudioFileChunk;
@@ -42,7 +43,24 @@ public:
     void removeRowsAround(int first, int last, const std::function<void()> &change);
     void moveAround(int from, int to, const std::function<void()> &change);
     void reorderAround(const std::vector<int> &places, const std::function<void()> &change);
+    // Runs of rows, first to last, in the list's order.
+    using Runs = std::vector<std::pair<int, int>>;
+    // Many rows out at once, scattered: a new set of rows to the table (a
+    // removal per run would cost the view a pass over all its rows each),
+    // told first which rows go, so that what is known of the rows that stay
+    // (what the search found, the info line's sums) is kept.
+    void removeRunsAround(const Runs &runs, const std::function<void()> &change);
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    // Around removeRunsAround's new set: the rows of the runs, still there,
+    // go; then they went (after the model's reset).
+    void runsAboutToBeRemoved(const QAudioFileModel::Runs &runs);
+    void runsRemoved();
+    // A row's bytes or seconds are about to change (then told as any change
+    // of the row): a sum over the rows moves by that row alone. -1 for a
+    // row that is not shown.
+    void amountsAboutToChange(int row);
 };

@@ -6,19 +6,138 @@
 QAudioFileSortModel::QAudioFileSortModel(QObject *parent)
     : QJXBaseSortModel(parent)
 {
-    // The rows found are counted by their places in the source.
+    // The rows found are counted by their places in the source, and follow
+    // the rows that come, go, move or change: only those are looked at.
     connect(this, &QAbstractProxyModel::sourceModelChanged, this, [this] {
         forgetFound();
         QAbstractItemModel *source = sourceModel();
         if (!source)
             return;
-        connect(source, &QAbstractItemModel::rowsInserted, this, &QAudioFileSortModel::forgetFound);
-        connect(source, &QAbstractItemModel::rowsRemoved, this, &QAudioFileSortModel::forgetFound);
-        connect(source, &QAbstractItemModel::rowsMoved, this, &QAudioFileSortModel::forgetFound);
-        connect(source, &QAbstractItemModel::modelReset, this, &QAudioFileSortModel::forgetFound);
+        connect(source, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { foundInserted(first, last); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { foundRemoved(first, last); });
+        // A row moved makes the view show the rows again: read from the
+        // answers, the moved row's taken anew, before that happens.
+        connect(source, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                [this](const QModelIndex &, int from, int, const QModelIndex &, int to) {
+                    foundMoved(from, to);
+                });
+        connect(source, &QAbstractItemModel::rowsMoved, this, [this] {
+            if (!m_movingAnswers)
+                return;
+            rowCount();
+            m_narrowing = false;
+            m_movingAnswers = false;
+        });
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    foundChanged(topLeft.row(), bottomRight.row());
+                });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            if (!m_takingRuns)
+                forgetFound();
+        });
         connect(source, &QAbstractItemModel::layoutChanged, this, &QAudioFileSortModel::forgetFound);
-        connect(source, &QAbstractItemModel::dataChanged, this, &QAudioFileSortModel::forgetFound);
+        if (auto *rows = qobject_cast<QAudioFileModel *>(source)) {
+            connect(rows, &QAudioFileModel::runsAboutToBeRemoved, this, &QAudioFileSortModel::runsAboutToGo);
+            connect(rows, &QAudioFileModel::runsRemoved, this, &QAudioFileSortModel::runsGone);
+        }
     });
+}
+
+bool QAudioFileSortModel::foundHolds(int extraRows) const
+{
+    const int rows = sourceModel() ? sourceModel()->rowCount() : 0;
+    return m_foundValid && m_found.size() + size_t(extraRows) == size_t(rows);
+}
+
+bool QAudioFileSortModel::matchesSource(int sourceRow) const
+{
+    auto *model = qobject_cast<const QBaseDetailsModel *>(sourceModel());
+    auto *row = model ? dynamic_cast<const QAudioFileChunk *>(model->itemAt(sourceRow)) : nullptr;
+    return row && m_search.matches(*row);
+}
+
+void QAudioFileSortModel::foundInserted(int first, int last)
+{
+    if (!foundHolds(last - first + 1)) {
+        forgetFound();
+        return;
+    }
+    std::vector<char> come;
+    for (int r = first; r <= last; ++r)
+        come.push_back(matchesSource(r));
+    m_found.insert(m_found.begin() + first, come.begin(), come.end());
+}
+
+void QAudioFileSortModel::foundRemoved(int first, int last)
+{
+    if (!foundHolds(-(last - first + 1))) {
+        forgetFound();
+        return;
+    }
+    m_found.erase(m_found.begin() + first, m_found.begin() + last + 1);
+}
+
+void QAudioFileSortModel::foundMoved(int from, int to)
+{
+    // `to` is counted before the move: below the row, one more.
+    const int at = to > from ? to - 1 : to;
+    if (!foundHolds(0) || size_t(from) >= m_found.size() || size_t(at) >= m_found.size()) {
+        forgetFound();
+        return;
+    }
+    // It moves because it changed.
+    const char answer = matchesSource(from);
+    m_found.erase(m_found.begin() + from);
+    m_found.insert(m_found.begin() + at, answer);
+    if (m_search.isEmpty())
+        return;
+    m_finding.clear();
+    m_narrowing = true;
+    m_movingAnswers = true;
+}
+
+void QAudioFileSortModel::foundChanged(int first, int last)
+{
+    if (!foundHolds(0) || first < 0 || size_t(last) >= m_found.size()) {
+        forgetFound();
+        return;
+    }
+    for (int r = first; r <= last; ++r)
+        m_found[size_t(r)] = matchesSource(r);
+}
+
+void QAudioFileSortModel::runsAboutToGo(const QAudioFileModel::Runs &runs)
+{
+    m_takingRuns = true;
+    if (!foundHolds(0) || m_search.isEmpty()) {
+        forgetFound();
+        return;
+    }
+    // The answers of the rows that stay, in their order: the new set of
+    // rows is shown by reading them alone.
+    size_t write = runs.empty() ? 0 : size_t(runs.front().first);
+    size_t read = write;
+    for (const auto &[first, last] : runs) {
+        while (read < size_t(first))
+            m_found[write++] = m_found[read++];
+        read = size_t(last) + 1;
+    }
+    while (read < m_found.size())
+        m_found[write++] = m_found[read++];
+    m_found.resize(write);
+    m_finding.clear();
+    m_narrowing = true;
+}
+
+void QAudioFileSortModel::runsGone()
+{
+    // Whoever asked first has had the rows shown; if nobody did, now.
+    rowCount();
+    m_narrowing = false;
+    m_takingRuns = false;
 }
 
 void QAudioFileSortModel::setSearchText(const QString &text)
@@ -87,9 +206,7 @@ bool QAudioFileSortModel::filterAcceptsRow(int sourceRow, const QModelIndex &sou
         return false;
     if (m_narrowing && m_finding.empty() && at < m_found.size())
         return QJXBaseSortModel::filterAcceptsRow(sourceRow, sourceParent);
-    auto *model = qobject_cast<const QBaseDetailsModel *>(sourceModel());
-    auto *row = model ? dynamic_cast<const QAudioFileChunk *>(model->itemAt(sourceRow)) : nullptr;
-    const bool found = row && m_search.matches(*row);
+    const bool found = matchesSource(sourceRow);
     if (at < m_finding.size())
         m_finding[at] = found;
     return found && QJXBaseSortModel::filterAcceptsRow(sourceRow, sourceParent);

@@ -5,6 +5,7 @@
 // request for another order. The file-name cell is edited in place and
 // never starts a drag.
 
+#include "library/qaudiofilemodel.h"
 #include "library/qrowsearch.h"
 #include "widgetkit/views/qjxbasesortmodel.h"
 
@@ -38,6 +39,20 @@ protected:
 private:
     // The rows are no longer those the last search looked through.
     void forgetFound() { m_foundValid = false; }
+    // The answers are those of the source's rows (extraRows more of them
+    // than the answers, or fewer, while a change is told).
+    bool foundHolds(int extraRows) const;
+    bool matchesSource(int sourceRow) const;
+    // The answers follow the source's rows: those that come, change or
+    // move are looked at, those that go are taken out.
+    void foundInserted(int first, int last);
+    void foundRemoved(int first, int last);
+    void foundMoved(int from, int to);
+    void foundChanged(int first, int last);
+    // Many rows go as a new set of rows: it is shown from the answers of
+    // the rows that stay.
+    void runsAboutToGo(const QAudioFileModel::Runs &runs);
+    void runsGone();
 
     QRowSearch m_search;
     // Whether each source row held the text of the last whole search; a
@@ -48,4 +63,6 @@ private:
     QString m_foundFor;
     bool m_foundValid = false;
     bool m_narrowing = false;
+    bool m_takingRuns = false;
+    bool m_movingAnswers = false;
 };

@@ -1,10 +1,15 @@
 #pragma once
 // What the info line below the recordings table counts: the rows the table
 // shows, their bytes and their seconds. Kept from the table's changes: rows
-// that come or go are counted alone, and a change that moves no row's bytes
-// or seconds (a row played, renamed or moved) costs nothing. Only a new
-// set of rows (another entry, a reset) or a changed amount is summed again;
-// a new search gives a new set too, and its owner asks for recountAround().
+// that come or go are counted alone (also many scattered rows that go as a
+// new set, told row by row beforehand), a change that moves no row's bytes
+// or seconds (a row played, renamed or moved) costs nothing, and a row whose
+// amounts are told to be about to change (a recording completed) is taken
+// out and counted again alone. Only a new set of rows (another entry, a
+// reset) or an amount changed untold is summed again; a new search gives a
+// new set too, and its owner asks for recountAround().
+
+#include "library/libraryitemids.h"
 
 #include <QModelIndex>
 #include <QObject>
@@ -12,8 +17,12 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class QAbstractItemModel;
 class QAbstractProxyModel;
+class QAudioFileChunk;
 class QLibraryRows;
 
 class QInfoLineTotals : public QObject
@@ -45,10 +54,23 @@ signals:
     void changed();
 
 private:
-    // Adds (sign 1) or takes away (-1) the rows first to last of the view.
+    // Adds (sign 1) or takes away (-1) the rows first to last of the view;
+    // the row told about is counted in or out without its amounts.
     void countRows(int first, int last, int sign);
+    void countRow(const QAudioFileChunk *row, int sign);
+    void countOut(const QAudioFileChunk *row);
     // Whether a row's bytes or seconds moved since the last sum.
     bool amountsMoved() const;
+    // The row told about is counted again, where it is shown now; true when
+    // there was one.
+    bool settleTold();
+    // The source's own signals: many rows about to go as a new set, a
+    // row's amounts about to change.
+    void watchSource(QAbstractItemModel *source);
+    void runsAboutToGo(const std::vector<std::pair<int, int>> &runs);
+    void amountsAboutToChange(int sourceRow);
+    // The view's row of the row; -1 when it shows none.
+    int viewRowOf(const QAudioFileChunk *row) const;
 
     const QLibraryRows &m_rows;
     QPointer<QAbstractProxyModel> m_view;
@@ -58,4 +80,14 @@ private:
     quint64 m_amountsSeen = 0;
     // Changes under way that sum after them (one may make another).
     int m_holds = 0;
+    // Rows go as a new set, their amounts taken out already.
+    bool m_takingRuns = false;
+    bool m_runsCounted = false;
+    // The row told about whose amounts change (its old ones taken out of
+    // the sums), whether it is counted among the rows shown, and the count
+    // of changes the sums had seen then.
+    LibraryItemRef<QAudioFileChunk> m_changing;
+    bool m_changingTold = false;
+    bool m_changingCounted = false;
+    quint64 m_amountsAtTold = 0;
 };

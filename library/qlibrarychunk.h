@@ -38,6 +38,9 @@ public:
     bool holds(const IBaseChunk *row) const;
     // Replaces the pointers without deleting the old rows.
     void SetAudioDatasList(std::vector<IBaseChunk *> rows) { m_rows = std::move(rows); }
+    // The pointers themselves, for the owner of the rows that keeps them in
+    // step with its own list ("All Recordings" and the master rows).
+    std::vector<IBaseChunk *> &rowsToEdit() { return m_rows; }
     bool DeleteOneAudioChunk(IBaseChunk *row);
     // The first row of that title.
     bool DeleteOneAudioChunk(const std::string &title);

@@ -6,12 +6,9 @@
 #include "library/qaudiofiletableview.h"
 #include "library/qlibrarychunk.h"
 #include "library/qlibraryrows.h"
-#include "library/rowpass.h"
+#include "library/qlibraryplayorder.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
-#include <limits>
 
 QLibraryPlayback::QLibraryPlayback(QLibraryRows &rows, QAudioFileTableView *view,
                                    QAudioFileSortModel *sortModel, QObject *parent)
@@ -22,6 +19,8 @@ QLibraryPlayback::QLibraryPlayback(QLibraryRows &rows, QAudioFileTableView *view
 {
 }
 
+QLibraryPlayback::~QLibraryPlayback() = default;
+
 void QLibraryPlayback::setPlaying(QAudioFileChunk *row, int state)
 {
     if (!row)
@@ -30,68 +29,19 @@ void QLibraryPlayback::setPlaying(QAudioFileChunk *row, int state)
     m_rows.rowChanged(row);
 }
 
-QPlayListPaths QLibraryPlayback::playablePathsInViewOrder()
+std::shared_ptr<QLibraryPlayOrder> QLibraryPlayback::orderOf(QLibraryChunk *entry)
 {
-    // The rows' own UTF-8: a large library's list is made without a string
-    // per row.
-    QPlayListPaths paths;
-    std::vector<quint64> ids;
-    const auto add = [&paths, &ids](QAudioFileChunk *row) {
-        if (row && row->GetAudioState() == QAudioFileChunk::AudioNormal) {
-            paths.append(row->textView(QRowTexts::FilePath));
-            ids.push_back(row->itemId());
-        }
-    };
-    const std::vector<IBaseChunk *> &shown = m_rows.shown();
-    const int count = m_sortModel->rowCount();
-    ids.reserve(size_t(count));
-    // Room for paths about as long as the first: a large list is not
-    // copied again and again as it grows.
-    if (const auto *first = shown.empty() ? nullptr : dynamic_cast<const QAudioFileChunk *>(shown.front()))
-        paths.reserve(count, int(std::min<qint64>(
-                                 qint64(count) * qint64(first->textView(QRowTexts::FilePath).size() + 16),
-                                 std::numeric_limits<int>::max() / 2)));
-    // Without a search the view shows the rows as they are kept.
-    if (size_t(count) == shown.size()) {
-        RowPass::forEach(shown, RowPass::RowsAndTexts,
-                         [&add](IBaseChunk *item) { add(dynamic_cast<QAudioFileChunk *>(item)); });
-    } else {
-        for (int r = 0; r < count; ++r)
-            add(QAudioFileModel::rowItem(m_sortModel->index(r, 0)));
-    }
-    m_playList = paths;
-    m_playIds = std::move(ids);
-    m_playingAt = -1;
-    return paths;
+    // The search the table shows the entry with; none for another entry.
+    const QRowSearch search = entry == m_rows.current().shownEntry() ? m_sortModel->search() : QRowSearch();
+    return std::make_shared<QLibraryPlayOrder>(this, entry->itemId(), search);
 }
 
 QAudioFileChunk *QLibraryPlayback::playingRowOf(const QString &path)
 {
     QLibraryChunk *entry = m_rows.current().playingEntry();
-    if (!entry)
+    if (!entry || !m_order || m_order->entryId() != entry->itemId())
         return nullptr;
-    const std::string utf8 = path.toStdString();
-    // The bar moves one place on or back, or starts again at either end.
-    const int last = int(m_playIds.size()) - 1;
-    for (int at : {m_playingAt + 1, m_playingAt - 1, m_playingAt, 0, last}) {
-        if (at < 0 || at > last || !m_playList.isAt(at, path))
-            continue;
-        auto *row = LibraryItemIds::itemOf<QAudioFileChunk>(m_playIds[size_t(at)]);
-        // A row of the list may have gone, or left the entry, since.
-        if (row && row->textView(QRowTexts::FilePath) == utf8 && entry->holds(row)) {
-            m_playingAt = at;
-            return row;
-        }
-    }
-    const std::vector<IBaseChunk *> &rows = entry->rows();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        auto *row = dynamic_cast<QAudioFileChunk *>(*it);
-        if (row && row->textView(QRowTexts::FilePath) == utf8) {
-            m_playingAt = m_playList.indexOf(path);
-            return row;
-        }
-    }
-    return nullptr;
+    return m_order->rowOf(path);
 }
 
 void QLibraryPlayback::OnSetPlayingLibChunk(quint64 entryId)
@@ -110,15 +60,17 @@ void QLibraryPlayback::OnSetPlayingLibChunk(quint64 entryId)
     }
     if (entry->GetAudioDatasList().empty())
         return;
-    // The play list is what the table shows; with nothing playable shown,
-    // nothing is played.
-    const QPlayListPaths list = playablePathsInViewOrder();
-    if (list.isEmpty())
+    // The rows the table finds; with nothing playable among them, nothing
+    // is played.
+    std::shared_ptr<QLibraryPlayOrder> order = orderOf(entry);
+    const QString first = order->first();
+    if (first.isEmpty())
         return;
+    m_order = order;
     current.setPlayingEntry(entry);
-    OnChangPlayingFile(list.first());
-    emit emitPlayFilePathList(list);
-    emit emitPlayingFilePath(list.first());
+    OnChangPlayingFile(first);
+    emit emitPlayOrder(order);
+    emit emitPlayingFilePath(first);
     emit emitPlayOrPause(true);
     emit emitPlayOrRecord(true);
 }
@@ -161,9 +113,14 @@ void QLibraryPlayback::OnPlayItem(const QModelIndex &index)
     QAudioFileChunk *item = QAudioFileModel::rowItem(index);
     if (!item || item->isDeleted() || !QFileInfo::exists(item->qtext(QRowTexts::FilePath)))
         return;
-    if (current.shownEntry() != current.playingEntry()) {
-        emit emitPlayFilePathList(playablePathsInViewOrder());
+    if (current.shownEntry() != current.playingEntry() || !m_order
+        || m_order->entryId() != current.shownEntry()->itemId()) {
+        m_order = orderOf(current.shownEntry());
+        emit emitPlayOrder(m_order);
         current.setPlayingEntry(current.shownEntry());
+    } else {
+        // A row played from the table is among the rows it finds now.
+        m_order->setSearch(m_sortModel->search());
     }
     emit emitPlayingList(current.playingEntry()->itemId());
     const QAudioFileChunk::AudioState state = item->GetAudioState();
@@ -175,8 +132,7 @@ void QLibraryPlayback::OnPlayItem(const QModelIndex &index)
         setPlaying(item, QAudioFileChunk::AudioPlaying);
         current.setPlayingRow(item);
         // The next track is looked for beside it.
-        const auto at = std::find(m_playIds.begin(), m_playIds.end(), item->itemId());
-        m_playingAt = at == m_playIds.end() ? -1 : int(at - m_playIds.begin());
+        m_order->standAt(item);
         emit emitPlayingFilePath(item->qtext(QRowTexts::FilePath));
     } else if (state == QAudioFileChunk::AudioPlaying) {
         setPlaying(item, QAudioFileChunk::AudioPause);

@@ -3,19 +3,20 @@
 // or the panel's Play start the playback bar on the shown rows; the bar's
 // file and play state come back and are shown on the playing row.
 
-#include "controls/qplaylistpaths.h"
-
 #include <QModelIndex>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
-#include <vector>
+#include <memory>
 
 class QAudioFileChunk;
 class QAudioFileSortModel;
 class QAudioFileTableView;
+class QLibraryChunk;
+class QLibraryPlayOrder;
 class QLibraryRows;
+class QPlayOrder;
 
 class QLibraryPlayback : public QObject
 {
@@ -23,11 +24,17 @@ class QLibraryPlayback : public QObject
 public:
     QLibraryPlayback(QLibraryRows &rows, QAudioFileTableView *view, QAudioFileSortModel *sortModel,
                      QObject *parent = nullptr);
+    ~QLibraryPlayback() override;
+
+    QLibraryRows &rows() const { return m_rows; }
+    // The order the bar was last given; null before the first play.
+    const QLibraryPlayOrder *playOrder() const { return m_order.get(); }
 
 signals:
     // The entry the bar plays from; 0 for none.
     void emitPlayingList(quint64 entryId);
-    void emitPlayFilePathList(const QPlayListPaths &playList);
+    // The bar plays the entry's rows in this order from now on.
+    void emitPlayOrder(std::shared_ptr<QPlayOrder> order);
     void emitPlayingFilePath(QString path);
     void emitPlayOrPause(bool bPlay);
     void emitPlayOrRecord(bool bPlay);
@@ -44,12 +51,11 @@ public slots:
     void OnFinishPlayList();
 
 private:
-    // The shown rows that can be played, as the view orders them; kept,
-    // with the rows' ids, as the list the bar plays.
-    QPlayListPaths playablePathsInViewOrder();
-    // The playing entry's row of the file: looked for beside the row that
-    // played last in the list the bar was given (the next or previous
-    // track), and only then through the entry's rows.
+    // The entry's rows the table's search finds, in the table's order: a
+    // new order for the bar, read from the rows as it steps through them.
+    std::shared_ptr<QLibraryPlayOrder> orderOf(QLibraryChunk *entry);
+    // The playing entry's row of the file: where the bar stands in its
+    // order (the next or previous track), and only then looked for.
     QAudioFileChunk *playingRowOf(const QString &path);
     // The row plays (or the old one stops): its state picture follows.
     void setPlaying(QAudioFileChunk *row, int state);
@@ -57,7 +63,5 @@ private:
     QLibraryRows &m_rows;
     QPointer<QAudioFileTableView> m_view;
     QPointer<QAudioFileSortModel> m_sortModel;
-    QPlayListPaths m_playList;
-    std::vector<quint64> m_playIds; // the rows of m_playList, in its order
-    int m_playingAt = -1;           // the playing row's place in them
+    std::shared_ptr<QLibraryPlayOrder> m_order;
 };

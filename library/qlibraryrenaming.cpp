@@ -58,6 +58,7 @@ bool QLibraryRenaming::OnRenameFile(const QModelIndex &index, QString title)
         return false;
 
     // The shown row, and its master row when that is another.
+    const std::string oldText(item->textView(QRowTexts::FilePath));
     for (QAudioFileChunk *row : {item, master != item ? master : nullptr}) {
         if (!row)
             continue;
@@ -65,12 +66,34 @@ bool QLibraryRenaming::OnRenameFile(const QModelIndex &index, QString title)
         row->SetFilePath(newPath.toStdString());
         m_rows.rowChanged(row);
     }
+    renamePlayingCopies(oldText, newName, newPath);
     QVideoSettingXml::changeConvertedInfoPath(oldPath, newPath);
     m_rows.entries().markAllStale();
     emit emitRenameAudioFile(oldPath, newPath);
     emit emitContinuePlayAfterEdit(item == m_rows.current().playingRow()
                                    && item->GetAudioState() == QAudioFileChunk::AudioPlaying);
     return true;
+}
+
+void QLibraryRenaming::renamePlayingCopies(const std::string &oldPath, const QString &newName,
+                                           const QString &newPath)
+{
+    // The bar plays the playing entry's rows as they are. Those of an entry
+    // that is neither shown nor "All Recordings" (whose rows changed above)
+    // are made again only when it is next shown: its copies of the file
+    // take the new name now.
+    const QLibraryCurrent &current = m_rows.current();
+    QLibraryChunk *playing = current.playingEntry();
+    if (!playing || playing == current.shownEntry() || playing == current.allEntry()
+        || playing->isAllRecordings())
+        return;
+    for (IBaseChunk *item : playing->rows()) {
+        auto *copy = dynamic_cast<QAudioFileChunk *>(item);
+        if (copy && copy->textView(QRowTexts::FilePath) == oldPath) {
+            copy->SetFileName(newName.toStdString());
+            copy->SetFilePath(newPath.toStdString());
+        }
+    }
 }
 
 void QLibraryRenaming::OnAudioTagChange(VEAudioTagInfo tagInfo, QString imagePath)

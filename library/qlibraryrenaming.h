@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <string>
+
 class QLibraryDeletion;
 class QLibraryRows;
 
@@ -33,6 +35,10 @@ public slots:
     void OnAudioTagChange(VEAudioTagInfo tagInfo, QString imagePath);
 
 private:
+    // The playing entry's copies of the file, when its rows are not renamed
+    // with the shown or the master rows.
+    void renamePlayingCopies(const std::string &oldPath, const QString &newName, const QString &newPath);
+
     QLibraryRows &m_rows;
     QPointer<QLibraryDeletion> m_deletion;
 };

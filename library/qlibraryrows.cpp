@@ -91,6 +91,33 @@ void eraseRuns(std::vector<IBaseChunk *> &rows, const std::vector<Run> &runs)
 // Scattered rows are told to the table as a new set of rows: a removal
 // per run costs the view a pass over all its rows each.
 constexpr size_t kRunsTold = 16;
+
+// A list of a large library keeps room for more rows: a new one never
+// makes it copy all of them to a fresh block.
+void keepRoom(std::vector<IBaseChunk *> &rows, size_t more = 1)
+{
+    const size_t wanted = rows.size() + more;
+    if (wanted > rows.capacity())
+        rows.reserve(wanted + wanted / 8 + 16);
+}
+
+void insertAt(std::vector<IBaseChunk *> &rows, size_t at, IBaseChunk *row)
+{
+    keepRoom(rows);
+    rows.insert(rows.begin() + std::ptrdiff_t(at), row);
+}
+
+// The row at `from` goes to `to` (its index once moved); the rows between
+// shift by one place, the others stay.
+void moveRow(std::vector<IBaseChunk *> &rows, size_t from, size_t to)
+{
+    if (from < to)
+        std::rotate(rows.begin() + std::ptrdiff_t(from), rows.begin() + std::ptrdiff_t(from) + 1,
+                    rows.begin() + std::ptrdiff_t(to) + 1);
+    else if (to < from)
+        std::rotate(rows.begin() + std::ptrdiff_t(to), rows.begin() + std::ptrdiff_t(from),
+                    rows.begin() + std::ptrdiff_t(from) + 1);
+}
 } // namespace
 
 QLibraryRows::QLibraryRows()
@@ -115,19 +142,44 @@ std::vector<IBaseChunk *> &QLibraryRows::settledAll() const
     if (m_gone.empty())
         return m_all;
     std::sort(m_gone.begin(), m_gone.end());
-    m_all.erase(std::remove_if(m_all.begin(), m_all.end(),
-                               [this](IBaseChunk *row) {
-                                   return std::binary_search(m_gone.begin(), m_gone.end(), row);
-                               }),
-                m_all.end());
+    const auto settle = [this](std::vector<IBaseChunk *> &rows) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [this](IBaseChunk *row) {
+                                      return std::binary_search(m_gone.begin(), m_gone.end(), row);
+                                  }),
+                   rows.end());
+    };
+    // "All Recordings" lets go of them too.
+    QLibraryChunk *entry = m_current.allEntry();
+    if (entry && entry->rows().size() == m_all.size())
+        settle(entry->rowsToEdit());
+    settle(m_all);
     m_gone.clear();
     return m_all;
 }
 
 void QLibraryRows::syncAllEntry()
 {
-    if (QLibraryChunk *entry = m_current.allEntry())
-        entry->SetAudioDatasList(settledAll());
+    if (QLibraryChunk *entry = m_current.allEntry()) {
+        std::vector<IBaseChunk *> &all = settledAll();
+        std::vector<IBaseChunk *> &held = entry->rowsToEdit();
+        held.clear();
+        keepRoom(held, all.size() + 1);
+        held.assign(all.begin(), all.end());
+    }
+}
+
+template<class Edit>
+void QLibraryRows::editAll(Edit edit)
+{
+    std::vector<IBaseChunk *> &all = settledAll();
+    QLibraryChunk *entry = m_current.allEntry();
+    const bool inStep = entry && entry->rows().size() == all.size();
+    edit(all);
+    if (inStep)
+        edit(entry->rowsToEdit());
+    else
+        syncAllEntry();
 }
 
 void QLibraryRows::syncShownEntry()
@@ -184,6 +236,7 @@ void QLibraryRows::setAll(std::vector<IBaseChunk *> rows, QRowIndex filed)
     }
     m_index = std::move(index);
     all = std::move(rows);
+    keepRoom(all);
     ++m_generation;
     syncAllEntry();
 }
@@ -204,10 +257,10 @@ void QLibraryRows::addRow(IBaseChunk *row)
     if (!shows)
         separateShown();
     const bool shownAlready = isShown(row);
-    all.insert(all.begin() + std::ptrdiff_t(m_order.placeOf(all, row)), row);
+    const size_t place = m_order.placeOf(all, row);
+    editAll([&](std::vector<IBaseChunk *> &rows) { insertAt(rows, place, row); });
     m_index.add(row, QRowIndex::Master, pathHashOf(row));
     ++m_generation;
-    syncAllEntry();
     if (!shows || shownAlready)
         return;
     if (!m_shownIsAll)
@@ -215,7 +268,7 @@ void QLibraryRows::addRow(IBaseChunk *row)
     const int at = int(m_order.placeOf(m_shown, row));
     around(
         m_model, [at](QAudioFileModel *m, auto change) { m->insertAround(at, change); },
-        [&] { m_shown.insert(m_shown.begin() + at, row); });
+        [&] { insertAt(m_shown, size_t(at), row); });
 }
 
 void QLibraryRows::show(std::vector<IBaseChunk *> rows)
@@ -223,13 +276,16 @@ void QLibraryRows::show(std::vector<IBaseChunk *> rows)
     if (rows == m_shown)
         return;
     if (!m_shownIsAll)
-        for (IBaseChunk *row : m_shown)
-            m_index.remove(row, QRowIndex::Shown);
+        m_index.clearShown(m_shown);
     // "All Recordings" shows the master rows: they are not marked again.
     m_shownIsAll = rows == settledAll();
-    if (!m_shownIsAll)
+    if (!m_shownIsAll) {
+        // Made room for at once, not grown row by row.
+        m_index.reserve(m_index.masterCount() + rows.size(), m_index.masterCount());
         for (IBaseChunk *row : rows)
             m_index.add(row, QRowIndex::Shown, 0);
+    }
+    keepRoom(rows);
     ++m_generation;
     around(
         m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); },
@@ -246,7 +302,7 @@ void QLibraryRows::showRow(IBaseChunk *row)
     ++m_generation;
     around(
         m_model, [at](QAudioFileModel *m, auto change) { m->insertAround(at, change); },
-        [&] { m_shown.insert(m_shown.begin() + at, row); });
+        [&] { insertAt(m_shown, size_t(at), row); });
     syncShownEntry();
 }
 
@@ -280,13 +336,12 @@ void QLibraryRows::rowChanged(IBaseChunk *row)
     if (master) {
         // Its path may have changed (a rename).
         m_index.refile(row, pathHashOf(row));
-        std::vector<IBaseChunk *> &all = settledAll();
-        const auto [allFrom, allTo] = placeAgain(all, row);
+        const auto [allFrom, allTo] = placeAgain(settledAll(), row);
         if (allFrom != allTo) {
-            all.erase(all.begin() + allFrom);
-            all.insert(all.begin() + allTo, row);
+            editAll([from = allFrom, to = allTo](std::vector<IBaseChunk *> &rows) {
+                moveRow(rows, size_t(from), size_t(to));
+            });
             ++m_generation;
-            syncAllEntry();
         }
     }
     if (!shown)
@@ -302,11 +357,14 @@ void QLibraryRows::rowChanged(IBaseChunk *row)
     ++m_generation;
     around(
         m_model, [from = from, to = to](QAudioFileModel *m, auto change) { m->moveAround(from, to, change); },
-        [&, from = from, to = to] {
-            m_shown.erase(m_shown.begin() + from);
-            m_shown.insert(m_shown.begin() + to, row);
-        });
+        [&, from = from, to = to] { moveRow(m_shown, size_t(from), size_t(to)); });
     syncShownEntry();
+}
+
+void QLibraryRows::amountsChanging(IBaseChunk *row)
+{
+    if (m_model && row)
+        emit m_model->amountsAboutToChange(isShown(row) ? indexIn(m_shown, row) : -1);
 }
 
 void QLibraryRows::forgetRow(IBaseChunk *row)
@@ -336,21 +394,24 @@ void QLibraryRows::forgetRows(const std::vector<IBaseChunk *> &rows)
         shown += isShownRow ? 1 : 0;
     }
     if (masters > 0) {
-        std::vector<IBaseChunk *> &all = settledAll();
-        eraseRuns(all, runsOf(all, going, masters));
+        const std::vector<Run> runs = runsOf(settledAll(), going, masters);
+        editAll([&runs](std::vector<IBaseChunk *> &list) { eraseRuns(list, runs); });
         for (IBaseChunk *row : rows)
             m_index.remove(row, QRowIndex::Master);
         ++m_generation;
-        syncAllEntry();
     }
     if (shown == 0)
         return;
     const std::vector<Run> runs = runsOf(m_shown, going, shown);
     ++m_generation;
-    if (!m_model || runs.size() > kRunsTold) {
-        around(
-            m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); },
-            [&] { eraseRuns(m_shown, runs); });
+    if (!m_model) {
+        eraseRuns(m_shown, runs);
+    } else if (runs.size() > kRunsTold) {
+        QAudioFileModel::Runs told;
+        told.reserve(runs.size());
+        for (const Run &run : runs)
+            told.emplace_back(run.first, run.last);
+        m_model->removeRunsAround(told, [&] { eraseRuns(m_shown, runs); });
     } else {
         // From the last run up, so that the runs above keep their places.
         for (auto run = runs.rbegin(); run != runs.rend(); ++run)
@@ -446,8 +507,7 @@ void QLibraryRows::itemGone(quint64 id, IBaseChunk *item)
         // The entry's rows go next; the shown list lets go of them first.
         ++m_generation;
         if (!m_shownIsAll)
-            for (IBaseChunk *row : m_shown)
-                m_index.remove(row, QRowIndex::Shown);
+            m_index.clearShown(m_shown);
         m_shownIsAll = false;
         around(
             m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); }, [&] { m_shown.clear(); });

@@ -63,6 +63,9 @@ public:
     // asks for one, and the table repaints it. Whatever changes a row's
     // path tells this too: the row is filed again by path.
     void rowChanged(IBaseChunk *row);
+    // The row's bytes or seconds are about to change; rowChanged follows.
+    // What is summed over the shown rows moves by the row alone.
+    void amountsChanging(IBaseChunk *row);
     // Takes the row out of the master list, the shown list, the "All
     // Recordings" entry and every current reference. The row itself is
     // not deleted: whoever owns it does that.
@@ -114,8 +117,12 @@ private:
     void itemGone(quint64 id, IBaseChunk *item);
     // The master list without the rows that went since it was last read.
     std::vector<IBaseChunk *> &settledAll() const;
-    // The "All Recordings" entry shows the master rows themselves.
+    // The "All Recordings" entry shows the master rows themselves: a copy
+    // of them all when it is set, then each change of the master list made
+    // to its list too (a large library's change never copies them all).
     void syncAllEntry();
+    template<class Edit>
+    void editAll(Edit edit);
     // The shown entry's rows are the shown rows.
     void syncShownEntry();
     bool isMaster(const IBaseChunk *row) const { return m_index.listsOf(row) & QRowIndex::Master; }

@@ -212,6 +212,7 @@ void QRecordingRows::discardRecording(const QString &finishedPath)
 void QRecordingRows::keepRecording(const convertedInfo &info, qint64 bytes)
 {
     QAudioFileChunk *row = m_rows.current().recordingRow();
+    m_rows.amountsChanging(row);
     row->SetAudioState(QAudioFileChunk::AudioNormal);
     QString time = info.time;
     if (!LibraryTexts::strictSecondsFromText(time)) {

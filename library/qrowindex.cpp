@@ -1,5 +1,6 @@
 #include "library/qrowindex.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -78,20 +79,24 @@ void remake(std::vector<Slot> &table, size_t capacity, Home homeOf)
 
 } // namespace
 
-quint32 QRowIndex::hashOf(std::string_view path)
-{
-    const size_t h = std::hash<std::string_view>()(path);
-    return quint32(quint64(h) ^ (quint64(h) >> 32));
-}
+namespace {
 
-size_t QRowIndex::rowHome(const IBaseChunk *row) const
+// The address mixed (rows are 16-byte aligned), then the table's bits.
+size_t rowHome(size_t tableSize, const IBaseChunk *row)
 {
-    // The address mixed (rows are 16-byte aligned), then the table's bits.
     quint64 x = quint64(reinterpret_cast<quintptr>(row));
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
     x ^= x >> 33;
-    return size_t(x) & (m_rows.size() - 1);
+    return size_t(x) & (tableSize - 1);
+}
+
+} // namespace
+
+quint32 QRowIndex::hashOf(std::string_view path)
+{
+    const size_t h = std::hash<std::string_view>()(path);
+    return quint32(quint64(h) ^ (quint64(h) >> 32));
 }
 
 size_t QRowIndex::pathHome(quint32 hash) const
@@ -99,9 +104,9 @@ size_t QRowIndex::pathHome(quint32 hash) const
     return size_t(hash * 2654435769u) & (m_paths.size() - 1);
 }
 
-size_t QRowIndex::rowSlot(const IBaseChunk *row) const
+size_t QRowIndex::rowSlot(const std::vector<RowSlot> &table, const IBaseChunk *row)
 {
-    return m_rows.empty() || !row ? m_rows.size() : slotOf(m_rows, rowHome(row), row);
+    return table.empty() || !row ? table.size() : slotOf(table, rowHome(table.size(), row), row);
 }
 
 size_t QRowIndex::pathSlot(const IBaseChunk *row, quint32 hash) const
@@ -112,63 +117,104 @@ size_t QRowIndex::pathSlot(const IBaseChunk *row, quint32 hash) const
 void QRowIndex::prefetch(const IBaseChunk *row, quint32 pathHash) const
 {
     if (!m_rows.empty())
-        __builtin_prefetch(&m_rows[rowHome(row)], 1);
+        __builtin_prefetch(&m_rows[rowHome(m_rows.size(), row)], 1);
     if (!m_paths.empty())
         __builtin_prefetch(&m_paths[pathHome(pathHash)], 1);
 }
 
 quint32 QRowIndex::listsOf(const IBaseChunk *row) const
 {
-    const size_t at = rowSlot(row);
-    return at < m_rows.size() ? m_rows[at].lists : 0;
+    if (const size_t at = rowSlot(m_rows, row); at < m_rows.size())
+        return m_rows[at].lists;
+    const size_t other = rowSlot(m_others, row);
+    return other < m_others.size() ? m_others[other].lists : 0;
 }
 
 bool QRowIndex::filedHash(const IBaseChunk *row, quint32 &hash) const
 {
-    const size_t at = rowSlot(row);
+    const size_t at = rowSlot(m_rows, row);
     if (at == m_rows.size() || !(m_rows[at].lists & Master))
         return false;
     hash = m_rows[at].hash;
     return true;
 }
 
+size_t QRowIndex::insertRow(std::vector<RowSlot> &table, size_t &count, const RowSlot &slot)
+{
+    if (tooFull(count + 1, table.size()))
+        rehashRows(table, table.empty() ? kMinimumSlots : table.size() * 2);
+    ++count;
+    return place(table, rowHome(table.size(), slot.row), slot);
+}
+
 void QRowIndex::add(IBaseChunk *row, quint32 lists, quint32 pathHash)
 {
     if (!row || !(lists & (Master | Shown)))
         return;
-    size_t at = rowSlot(row);
-    if (at == m_rows.size()) {
-        if (tooFull(m_rowCount + 1, m_rows.size()))
-            rehashRows(m_rows.empty() ? kMinimumSlots : m_rows.size() * 2);
+    size_t at = rowSlot(m_rows, row);
+    if (at == m_rows.size() && (lists & Master)) {
+        // A shown row that becomes a master row moves to their table.
         RowSlot slot;
         slot.row = row;
-        at = place(m_rows, rowHome(row), slot);
-        ++m_rowCount;
+        if (const size_t other = rowSlot(m_others, row); other < m_others.size()) {
+            slot.lists = m_others[other].lists;
+            eraseRowAt(m_others, m_otherCount, other);
+        }
+        m_shownMasters += (slot.lists & Shown) ? 1 : 0;
+        at = insertRow(m_rows, m_rowCount, slot);
     }
-    RowSlot &slot = m_rows[at];
-    if ((lists & Master) && !(slot.lists & Master)) {
-        slot.hash = pathHash;
-        insertPath(row, pathHash);
+    if (at < m_rows.size()) {
+        RowSlot &slot = m_rows[at];
+        if ((lists & Master) && !(slot.lists & Master)) {
+            slot.hash = pathHash;
+            insertPath(row, pathHash);
+        }
+        m_shownMasters += (lists & Shown) && !(slot.lists & Shown) ? 1 : 0;
+        slot.lists |= lists & (Master | Shown);
+        return;
     }
-    slot.lists |= lists & (Master | Shown);
+    size_t other = rowSlot(m_others, row);
+    if (other == m_others.size()) {
+        RowSlot slot;
+        slot.row = row;
+        other = insertRow(m_others, m_otherCount, slot);
+    }
+    m_others[other].lists |= lists & Shown;
 }
 
 void QRowIndex::remove(const IBaseChunk *row, quint32 lists)
 {
-    const size_t at = rowSlot(row);
-    if (at == m_rows.size())
+    if (const size_t at = rowSlot(m_rows, row); at < m_rows.size()) {
+        RowSlot &slot = m_rows[at];
+        if ((lists & Master) && (slot.lists & Master))
+            erasePath(row, slot.hash);
+        m_shownMasters -= (lists & Shown) && (slot.lists & Shown) ? 1 : 0;
+        slot.lists &= ~lists;
+        if (slot.lists == 0)
+            eraseRowAt(m_rows, m_rowCount, at);
         return;
-    RowSlot &slot = m_rows[at];
-    if ((lists & Master) && (slot.lists & Master))
-        erasePath(row, slot.hash);
-    slot.lists &= ~lists;
-    if (slot.lists == 0)
-        eraseRowAt(at);
+    }
+    if (const size_t other = rowSlot(m_others, row); other < m_others.size()) {
+        m_others[other].lists &= ~lists;
+        if (m_others[other].lists == 0)
+            eraseRowAt(m_others, m_otherCount, other);
+    }
+}
+
+void QRowIndex::clearShown(const std::vector<IBaseChunk *> &shown)
+{
+    std::fill(m_others.begin(), m_others.end(), RowSlot());
+    m_otherCount = 0;
+    if (m_shownMasters == 0)
+        return;
+    for (IBaseChunk *row : shown)
+        if (const size_t at = rowSlot(m_rows, row); at < m_rows.size())
+            remove(row, Shown);
 }
 
 void QRowIndex::refile(const IBaseChunk *row, quint32 pathHash)
 {
-    const size_t at = rowSlot(row);
+    const size_t at = rowSlot(m_rows, row);
     if (at == m_rows.size() || !(m_rows[at].lists & Master) || m_rows[at].hash == pathHash)
         return;
     erasePath(row, m_rows[at].hash);
@@ -193,20 +239,21 @@ void QRowIndex::erasePath(const IBaseChunk *row, quint32 hash)
     --m_pathCount;
 }
 
-void QRowIndex::eraseRowAt(size_t at)
+void QRowIndex::eraseRowAt(std::vector<RowSlot> &table, size_t &count, size_t at)
 {
-    empty(m_rows, at, [this](const RowSlot &slot) { return rowHome(slot.row); });
-    --m_rowCount;
+    const size_t size = table.size();
+    empty(table, at, [size](const RowSlot &slot) { return rowHome(size, slot.row); });
+    --count;
     // A table left mostly empty by a large removal gives its room back.
-    if (m_rows.size() > 1024 && m_rowCount * 8 < m_rows.size())
-        rehashRows(slotsFor(m_rowCount));
+    if (table.size() > 1024 && count * 8 < table.size())
+        rehashRows(table, slotsFor(count));
 }
 
-void QRowIndex::rehashRows(size_t capacity)
+void QRowIndex::rehashRows(std::vector<RowSlot> &table, size_t capacity)
 {
-    remake(m_rows, capacity, [this](const RowSlot &slot) { return rowHome(slot.row); });
-    // The paths' table follows the rows' size, so that it shrinks too.
-    if (m_paths.size() > 1024 && m_pathCount * 8 < m_paths.size())
+    remake(table, capacity, [capacity](const RowSlot &slot) { return rowHome(capacity, slot.row); });
+    // The paths' table follows the master rows' size, so that it shrinks too.
+    if (&table == &m_rows && m_paths.size() > 1024 && m_pathCount * 8 < m_paths.size())
         rehashPaths(slotsFor(m_pathCount));
 }
 
@@ -217,8 +264,11 @@ void QRowIndex::rehashPaths(size_t capacity)
 
 void QRowIndex::reserve(size_t rows, size_t masters)
 {
-    if (slotsFor(rows) > m_rows.size())
-        rehashRows(slotsFor(rows));
+    const size_t others = rows > masters ? rows - masters : 0;
+    if (masters > 0 && slotsFor(masters) > m_rows.size())
+        rehashRows(m_rows, slotsFor(masters));
+    if (others > 0 && slotsFor(others) > m_others.size())
+        rehashRows(m_others, slotsFor(others));
     if (masters > 0 && slotsFor(masters) > m_paths.size())
         rehashPaths(slotsFor(masters));
 }
@@ -226,7 +276,10 @@ void QRowIndex::reserve(size_t rows, size_t masters)
 void QRowIndex::clear()
 {
     m_rows = std::vector<RowSlot>();
+    m_others = std::vector<RowSlot>();
     m_paths = std::vector<PathSlot>();
     m_rowCount = 0;
+    m_otherCount = 0;
     m_pathCount = 0;
+    m_shownMasters = 0;
 }

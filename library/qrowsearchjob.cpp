@@ -59,32 +59,37 @@ void QRowSearchJob::start()
     const std::vector<IBaseChunk *> &shown = m_rows.shown();
     // No text shows every row: nothing to look for.
     if (text.isEmpty() || shown.size() <= g_searchAtOnceLimit) {
+        m_keys.reset();
         m_totals.recountAround([&] { m_model.setSearchText(text); });
         emit searched();
         return;
     }
-    // The rows' own texts, shared: taken to the worker once, never copied.
-    auto shared = std::make_shared<std::vector<Key>>();
-    std::vector<Key> &keys = *shared;
-    keys.reserve(shown.size());
-    RowPass::forEach(shown, RowPass::RowsAndTexts, [&keys](const IBaseChunk *item) {
-        Key key;
-        if (const auto *row = dynamic_cast<const QAudioFileChunk *>(item)) {
-            key.texts = row->texts();
-            key.bytes = row->GetFileBytes();
-            key.seconds = row->playSeconds();
-        }
-        keys.push_back(std::move(key));
-    });
+    // The rows' own texts, shared: taken to the worker once, never copied,
+    // and taken again only once a row came, went or changed (each key
+    // typed searches the same rows).
+    if (!m_keys || m_keys->size() != shown.size() || m_rows.generation() != m_generation
+        || QHistoryChunk::amountsGeneration() != m_amounts) {
+        auto shared = std::make_shared<std::vector<Key>>();
+        std::vector<Key> &keys = *shared;
+        keys.reserve(shown.size());
+        RowPass::forEach(shown, RowPass::RowsAndTexts, [&keys](const IBaseChunk *item) {
+            Key key;
+            if (const auto *row = dynamic_cast<const QAudioFileChunk *>(item)) {
+                key.texts = row->texts();
+                key.bytes = row->GetFileBytes();
+                key.seconds = row->playSeconds();
+            }
+            keys.push_back(std::move(key));
+        });
+        m_keys = std::move(shared);
+        m_generation = m_rows.generation();
+        m_amounts = QHistoryChunk::amountsGeneration();
+    }
     m_running = text;
-    m_generation = m_rows.generation();
-    m_amounts = QHistoryChunk::amountsGeneration();
     QRowSearch search;
     search.setText(text);
     m_watcher.setFuture(
-        QtConcurrent::run([search, keys = std::shared_ptr<const std::vector<Key>>(std::move(shared))] {
-            return std::make_shared<Found>(find(search, *keys));
-        }));
+        QtConcurrent::run([search, keys = m_keys] { return std::make_shared<Found>(find(search, *keys)); }));
 }
 
 void QRowSearchJob::finished()

@@ -66,6 +66,8 @@ private:
     QInfoLineTotals &m_totals;
     QString m_wanted;
     QString m_running;
+    // The keys of the last search and the rows' generation they were taken at.
+    std::shared_ptr<const std::vector<Key>> m_keys;
     quint64 m_generation = 0;
     quint64 m_amounts = 0;
     QFutureWatcher<std::shared_ptr<Found>> m_watcher;

@@ -5,7 +5,8 @@
 // pause, the editor on a real one-hour file (until its file is read), a cut
 // converted there, the editor again, rename in the table, switching
 // entries, a ten-letter search typed a key at a time, sorting by every
-// column both ways (header clicks), deleting 1 and 1,000 selected rows, and
+// column both ways (header clicks), deleting 1 and 1,000 selected rows,
+// deleting 1,000 rows a search found (scattered among the others), and
 // removing 1,000 rows from a playlist. The steps are taken through the
 // window's widgets as a user takes them (QTest clicks and keys, the
 // question answered on its button); what cannot be reached so is in
@@ -18,9 +19,14 @@
 // the step's action until it had completed and settled. Deleting or
 // removing rows is complete once the rows are gone from the table, the
 // files gone from the disk (when deleted) and History.xml says so, as read
-// by a thread of the benchmark; its time is printed too. Target: under 50 ms
-// each (the exit status is 1 when a step is over, 2 when one did not
-// complete).
+// by a thread of the benchmark; its time is printed too (when the written
+// file was seen, not counting that thread's read of it). With each ping the
+// GUI thread's own processor time is read as it went out and as it was
+// answered, and each step prints the most the thread worked while one ping
+// waited ("stall CPU"): a busy machine stretches a stall, but not that.
+// Target: a stall under 50 ms and under 25 ms of the GUI thread's time in
+// each step (the exit status is 1 when a step is over either, 2 when one
+// did not complete).
 //
 // Run it with a sound server and a display, e.g. through the tests' runner:
 //   tests/support/run-test.sh --sound --xvfb -- build/bin/bench_app_guistall
@@ -225,18 +231,29 @@ public:
         m_thread.join();
     }
     bool holds() const { return m_holds; }
+    // When it came to hold (GuiPing::now()): the later of the files seen
+    // gone and the written History.xml seen in place, not counting the
+    // time this check then takes to read the file.
+    qint64 heldAt() const { return m_heldAt; }
+    // Once it holds: when the files were seen gone, and the written
+    // History.xml seen in place.
+    qint64 filesAt() const { return m_filesAt; }
+    qint64 historyAt() const { return m_historyAt; }
 
 private:
     void run()
     {
         bool filesDone = m_expect != Gone;
+        qint64 filesAt = GuiPing::now();
         struct stat last = {};
         while (!m_stop && !m_holds) {
             if (!filesDone) {
                 filesDone = std::none_of(m_paths.begin(), m_paths.end(),
                                          [](const std::string &p) { return ::access(p.c_str(), F_OK) == 0; });
+                filesAt = GuiPing::now();
             }
             struct stat now = {};
+            const qint64 seenAt = GuiPing::now();
             const bool changed = ::stat(m_history.constData(), &now) == 0
                                  && (now.st_ino != last.st_ino || now.st_size != last.st_size
                                      || now.st_mtim.tv_sec != last.st_mtim.tv_sec
@@ -244,8 +261,14 @@ private:
             if (changed) {
                 last = now;
                 m_historyDone = historySays();
+                if (m_historyDone)
+                    m_historyAt = seenAt;
             }
-            m_holds = filesDone && m_historyDone;
+            if (filesDone && m_historyDone) {
+                m_filesAt = filesAt;
+                m_heldAt = std::max(filesAt, m_historyAt);
+                m_holds = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -283,8 +306,24 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_holds{false};
     bool m_historyDone = false;
+    qint64 m_historyAt = 0;
+    qint64 m_filesAt = 0;
+    std::atomic<qint64> m_heldAt{0};
     std::thread m_thread;
 };
+
+// When the disk said so, after the Delete key was pressed at `asked`.
+void printDiskTimes(const DiskCheck &check, qint64 asked, bool filesToo)
+{
+    if (!check.holds())
+        return;
+    if (filesToo)
+        std::printf("    files gone after %.0f ms, ", std::max<qint64>(check.filesAt() - asked, 0) / 1e6);
+    else
+        std::printf("    ");
+    std::printf("History.xml written after %.0f ms\n", std::max<qint64>(check.historyAt() - asked, 0) / 1e6);
+    std::fflush(stdout);
+}
 
 // ---- steps -----------------------------------------------------------------------------
 
@@ -295,8 +334,11 @@ struct StepResult
     double windowManagerMs = -1;
     double doneMs = -1;
     // The processor time the GUI thread spent from the action to the end
-    // of settling: what the stall is made of when the machine is idle.
+    // of settling (the benchmark's own polling and the pings' answers too).
     double guiCpuMs = -1;
+    // The most the GUI thread worked while one ping waited: what the stall
+    // is made of, which a busy machine stretches but does not grow.
+    double stallCpuMs = -1;
     bool done = false;
 };
 
@@ -342,8 +384,11 @@ public:
     // done() holds or timeoutMs passes, then lets the window settle for
     // settleMs and calls then() (which may close what the action opened). The
     // step's stall is the worst ping from the action to the end of settling.
+    // completedAt, when given, says when the step completed (GuiPing::now())
+    // better than the poll that saw it done.
     bool run(const QString &name, const std::function<void()> &act, const std::function<bool()> &done,
-             int timeoutMs = 10000, int settleMs = 300, const std::function<void()> &then = {})
+             int timeoutMs = 10000, int settleMs = 300, const std::function<void()> &then = {},
+             const std::function<qint64()> &completedAt = {})
     {
         if (m_pauseMs > 0 && !m_goOn)
             settle(m_pauseMs);
@@ -371,9 +416,12 @@ public:
                 if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
                     dialog->reject();
             result.done = doneAt >= 0;
-            result.doneMs = result.done ? (doneAt - start) / 1e6 : -1;
+            const qint64 completed = result.done && completedAt ? std::min(completedAt(), doneAt) : doneAt;
+            result.doneMs = result.done ? (std::max(completed, start) - start) / 1e6 : -1;
             result.postedMs = m_ping.worstMs(GuiPing::Posted, start, now);
             result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, start, now);
+            result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, start, now),
+                                         m_ping.worstCpuMs(GuiPing::WindowManager, start, now));
             result.guiCpuMs = threadCpuMs() - cpuAtStart;
             m_results.push_back(result);
             // The step's span on the monotonic clock, for profiles taken meanwhile.
@@ -533,6 +581,7 @@ public:
 
     static constexpr int kName = 1;
     static constexpr int kFormat = 2;
+    static constexpr int kArtist = 3;
 
 private:
     MainWindow &m_window;
@@ -612,6 +661,14 @@ QStringList recordPaths(const Table &table, int first, int count, const QString 
     return paths.size() == count ? paths : QStringList();
 }
 
+// Whether the rows are gone, noting when that was first seen.
+bool rowsGone(bool gone, qint64 &seenAt)
+{
+    if (gone && seenAt == 0)
+        seenAt = GuiPing::now();
+    return gone;
+}
+
 // The first row from which `count` rows in a row are records of the library.
 int firstRecordRun(const Table &table, int count, const QString &folder)
 {
@@ -647,6 +704,8 @@ int main(int argc, char *argv[])
             startOnly = value == "start";
     }
     constexpr double kLimitMs = 50;
+    // The GUI thread's own time in any one stall.
+    constexpr double kCpuLimitMs = 25;
 
     QTemporaryDir home;
     const QString folder = home.filePath(QStringLiteral("recordings/"));
@@ -716,25 +775,34 @@ int main(int argc, char *argv[])
                     "(%d records, %d-minute repair, reads slowed by %d ms, %d ms between steps; "
                     "WM ping: _NET_WM_PING from another X client)\n",
                     pingMs, records, repairMinutes, slowReadMs, pauseMs);
-        std::printf("  %-62s %10s %10s %11s %8s\n", "step", "posted", "WM ping", "done after", "GUI CPU");
+        std::printf("  %-62s %10s %10s %10s %11s %9s\n", "step", "posted", "WM ping", "stall CPU",
+                    "done after", "step CPU");
         int over = 0;
+        int overCpu = 0;
         int incomplete = 0;
         double worst = 0;
+        double worstCpu = 0;
         const auto ms = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 1); };
         for (const StepResult &s : steps.results()) {
             const double stall = std::max(s.postedMs, s.windowManagerMs);
             worst = std::max(worst, stall);
+            worstCpu = std::max(worstCpu, s.stallCpuMs);
             over += stall >= kLimitMs ? 1 : 0;
+            overCpu += s.stallCpuMs >= kCpuLimitMs ? 1 : 0;
             incomplete += s.done ? 0 : 1;
-            std::printf("  %-62s %10s %10s %11s %8s%s%s\n", qPrintable(s.name), qPrintable(ms(s.postedMs)),
-                        qPrintable(ms(s.windowManagerMs)), qPrintable(ms(s.doneMs)), qPrintable(ms(s.guiCpuMs)),
-                        stall >= kLimitMs ? "  OVER 50 ms" : "", s.done ? "" : "  DID NOT COMPLETE");
+            std::printf(
+                "  %-62s %10s %10s %10s %11s %9s%s%s%s\n", qPrintable(s.name), qPrintable(ms(s.postedMs)),
+                qPrintable(ms(s.windowManagerMs)), qPrintable(ms(s.stallCpuMs)), qPrintable(ms(s.doneMs)),
+                qPrintable(ms(s.guiCpuMs)), stall >= kLimitMs ? "  OVER 50 ms" : "",
+                s.stallCpuMs >= kCpuLimitMs ? "  CPU OVER 25 ms" : "", s.done ? "" : "  DID NOT COMPLETE");
         }
         std::printf("  %-62s %10s ms; %d step(s) over %.0f ms, %d did not complete\n", "worst of all steps",
                     qPrintable(ms(worst)), over, kLimitMs, incomplete);
+        std::printf("  %-62s %10s ms; %d step(s) over %.0f ms (holds under load)\n",
+                    "most GUI-thread CPU in one stall", qPrintable(ms(worstCpu)), overCpu, kCpuLimitMs);
         std::fflush(stdout);
         made.reset();
-        return incomplete ? 2 : over ? 1 : 0;
+        return incomplete ? 2 : (over || overCpu) ? 1 : 0;
     };
     // A program starts long after the history's last write, when the store
     // no longer checks the file's bytes against what it wrote (it does for
@@ -943,26 +1011,36 @@ int main(int argc, char *argv[])
         const int before = table.rows();
         DiskCheck check(historyPath, paths, DiskCheck::Gone);
         Answer answer("m_btnDelete");
+        qint64 rowsGoneAt = 0;
+        qint64 asked = 0;
         steps.run(
-            QStringLiteral("delete 1 row (Delete key, Delete)"), [&] { table.pressDelete(); },
-            [&] { return answer.answered() && table.rows() == before - 1 && check.holds(); }, 60000);
+            QStringLiteral("delete 1 row (Delete key, Delete)"),
+            [&] {
+                asked = GuiPing::now();
+                table.pressDelete();
+            },
+            [&] {
+                return rowsGone(answer.answered() && table.rows() == before - 1, rowsGoneAt) && check.holds();
+            },
+            60000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
+        printDiskTimes(check, asked, true);
     }
 
     // Many rows: a click, a shift-click 999 rows on, the Delete key, then
     // "Delete" in the question (or "Remove" from the playlist). A small
     // library takes fewer than 1,000.
-    const auto takeMany = [&](bool fromPlaylist) {
+    const auto takeMany = [&](bool fromPlaylist, const QString &which = QString()) {
         const int many = std::min(1000, table.rows() - 30);
         const QString count = many == 1000 ? QStringLiteral("1,000") : QString::number(many);
         const QString taking =
             fromPlaylist ? QStringLiteral("remove %1 rows from the playlist (Delete key, Remove)").arg(count)
-                         : QStringLiteral("delete %1 rows (Delete key, Delete)").arg(count);
+                         : QStringLiteral("delete %1 rows%2 (Delete key, Delete)").arg(count, which);
         first = firstRecordRun(table, many, folder);
         paths = recordPaths(table, first, many, folder);
         const bool selected = !paths.isEmpty()
                               && steps.run(
                                   QStringLiteral("select %1 rows%2 (click, shift-click)")
-                                      .arg(count, fromPlaylist ? " of the playlist" : ""),
+                                      .arg(count, fromPlaylist ? QStringLiteral(" of the playlist") : which),
                                   [&] {
                                       table.click(first);
                                       table.click(first + many - 1, Qt::ShiftModifier);
@@ -975,11 +1053,41 @@ int main(int argc, char *argv[])
         const int before = table.rows();
         DiskCheck check(historyPath, paths, fromPlaylist ? DiskCheck::LeftList : DiskCheck::Gone);
         Answer answer(fromPlaylist ? "m_btnMove" : "m_btnDelete");
+        qint64 rowsGoneAt = 0;
+        qint64 asked = 0;
         steps.run(
-            taking, [&] { table.pressDelete(); },
-            [&] { return answer.answered() && table.rows() == before - many && check.holds(); }, 600000);
+            taking,
+            [&] {
+                asked = GuiPing::now();
+                table.pressDelete();
+            },
+            [&] {
+                return rowsGone(answer.answered() && table.rows() == before - many, rowsGoneAt)
+                       && check.holds();
+            },
+            600000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
+        printDiskTimes(check, asked, !fromPlaylist);
     };
     takeMany(false);
+
+    // Many rows a search found, scattered through the library: the search
+    // typed, then 1,000 of the rows it shows selected and deleted while it
+    // stays.
+    const QString scattered = QStringLiteral("Artist 2");
+    int matching = 0;
+    for (int r = 0; r < table.rows(); ++r)
+        matching +=
+            table.model()->index(r, Table::kArtist).data().toString().contains(scattered, Qt::CaseInsensitive);
+    QTest::keyClicks(search, scattered);
+    const int beforeSearch = table.rows();
+    if (waitFor([&] { return table.rows() == matching; }, 20000)) {
+        takeMany(false, QStringLiteral(" found by a search"));
+    } else {
+        steps.skip(QStringLiteral("delete rows found by a search"));
+    }
+    QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    waitFor([&] { return search->text().isEmpty() && table.rows() < beforeSearch; }, 20000);
     switchTo(QStringLiteral("switch to the playlist again"), kPlaylist, -1);
     takeMany(true);
     switchTo(QStringLiteral("switch back to All Recordings again"), QStringLiteral("All Recordings"), -1);

@@ -9,6 +9,8 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,23 +27,62 @@ struct Ping
 {
     qint64 sent = 0;
     qint64 answered = -1;
+    // The GUI thread's processor time then.
+    qint64 cpuSent = 0;
+    qint64 cpuAnswered = -1;
 };
+
+// A processor-time clock read in nanoseconds.
+qint64 cpuNs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // The pings of one probe, written by its thread and by whoever answers.
 class PingLog
 {
 public:
-    quint32 sent(qint64 at)
+    quint32 sent(qint64 at, qint64 cpu)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_pings.push_back({at, -1});
+        m_pings.push_back({at, -1, cpu, -1});
         return quint32(m_pings.size() - 1);
     }
-    void answered(quint32 seq, qint64 at)
+    void answered(quint32 seq, qint64 at, qint64 cpu)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (seq < m_pings.size() && m_pings[seq].answered < 0)
+        if (seq < m_pings.size() && m_pings[seq].answered < 0) {
             m_pings[seq].answered = at;
+            m_pings[seq].cpuAnswered = cpu;
+        }
+    }
+    double worstCpuMs(qint64 from, qint64 to) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        qint64 worst = 0;
+        // As in worstMs: a ping lost or answered late is answered at the
+        // latest with a later one, and the GUI thread's time then counts.
+        qint64 laterAnswer = -1;
+        qint64 laterCpu = -1;
+        for (auto it = m_pings.rbegin(); it != m_pings.rend(); ++it) {
+            qint64 answer = it->answered;
+            qint64 cpu = it->cpuAnswered;
+            if (laterAnswer >= 0 && (answer < 0 || laterAnswer < answer)) {
+                answer = laterAnswer;
+                cpu = laterCpu;
+            }
+            laterAnswer = answer;
+            laterCpu = cpu;
+            if (it->sent >= to)
+                continue;
+            if (answer >= 0 && answer <= from)
+                break;
+            if (cpu >= 0)
+                worst = std::max(worst, cpu - it->cpuSent);
+        }
+        return worst / 1e6;
     }
     double worstMs(qint64 from, qint64 to) const
     {
@@ -102,7 +143,7 @@ public:
     {
         if (event->type() != PingEvent::kind())
             return QObject::event(event);
-        m_log.answered(static_cast<PingEvent *>(event)->seq, GuiPing::now());
+        m_log.answered(static_cast<PingEvent *>(event)->seq, GuiPing::now(), cpuNs(CLOCK_THREAD_CPUTIME_ID));
         return true;
     }
 
@@ -124,6 +165,8 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 struct GuiPing::Probes
 {
     std::chrono::nanoseconds interval;
+    // The GUI thread's processor-time clock, read from the probes' threads.
+    clockid_t guiCpu = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<bool> stop{false};
     PingLog logs[2];
     bool running[2] = {false, false};
@@ -137,7 +180,7 @@ struct GuiPing::Probes
         while (!stop) {
             next += interval;
             std::this_thread::sleep_until(next);
-            const quint32 seq = logs[Posted].sent(GuiPing::now());
+            const quint32 seq = logs[Posted].sent(GuiPing::now(), cpuNs(guiCpu));
             QCoreApplication::postEvent(receiver.get(), new PingEvent(seq));
         }
     }
@@ -156,7 +199,7 @@ struct GuiPing::Probes
                     const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
                     if (message->window == root && message->type == protocols && message->format == 32
                         && message->data.data32[0] == ping && message->data.data32[2] == window)
-                        logs[WindowManager].answered(message->data.data32[1], GuiPing::now());
+                        logs[WindowManager].answered(message->data.data32[1], GuiPing::now(), cpuNs(guiCpu));
                 }
                 std::free(event);
             }
@@ -171,7 +214,7 @@ struct GuiPing::Probes
             message.window = window;
             message.type = protocols;
             message.data.data32[0] = ping;
-            message.data.data32[1] = logs[WindowManager].sent(at);
+            message.data.data32[1] = logs[WindowManager].sent(at, cpuNs(guiCpu));
             message.data.data32[2] = window;
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
             xcb_flush(c);
@@ -186,6 +229,8 @@ GuiPing::GuiPing(int intervalMs)
     : m(std::make_unique<Probes>())
 {
     m->interval = std::chrono::milliseconds(std::max(1, intervalMs));
+    // Made on the GUI thread.
+    pthread_getcpuclockid(pthread_self(), &m->guiCpu);
 }
 
 GuiPing::~GuiPing()
@@ -255,4 +300,9 @@ bool GuiPing::runs(Probe probe) const
 double GuiPing::worstMs(Probe probe, qint64 from, qint64 to) const
 {
     return m->running[probe] ? m->logs[probe].worstMs(from, to) : -1;
+}
+
+double GuiPing::worstCpuMs(Probe probe, qint64 from, qint64 to) const
+{
+    return m->running[probe] ? m->logs[probe].worstCpuMs(from, to) : -1;
 }

@@ -9,7 +9,9 @@
 //   the root window, as a window manager does.
 // A stall is the longest time a ping stayed unanswered; measured with a
 // ping every 15 ms, a block of the GUI thread shows up to 15 ms shorter
-// than it was.
+// than it was. With each ping the GUI thread's own processor time is read
+// as it went out and as it was answered: what the thread worked while a
+// ping waited, which a busy machine stretches in time but does not grow.
 
 #include <QtGlobal>
 
@@ -41,6 +43,10 @@ public:
     // unanswered (a ping still unanswered counts until `to`); -1 when the
     // probe does not run.
     double worstMs(Probe probe, qint64 from, qint64 to) const;
+    // The most processor time the GUI thread spent while one ping of the
+    // probe sent within [from, to] waited for its answer; -1 when the probe
+    // does not run.
+    double worstCpuMs(Probe probe, qint64 from, qint64 to) const;
 
 private:
     struct Probes;

@@ -41,6 +41,7 @@
 #include "library/librarytexts.h"
 #include "library/qlibrarydeletion.h"
 #include "library/qlibraryplayback.h"
+#include "library/qlibraryplayorder.h"
 #include "library/qlibraryrenaming.h"
 #include "library/qplaylistmembership.h"
 #include "library/qrecordingrows.h"
@@ -186,38 +187,43 @@ QStringList namesOf(QAudioFileChunk *row)
     return names;
 }
 
-// The playback bar as the table sees it: the play list and its file.
+// The playback bar as the table sees it: the order it plays and its file,
+// told of changes and moving on as the bar is.
 struct PlayBar
 {
-    QStringList list;
+    std::shared_ptr<QPlayOrder> order = std::make_shared<QPlayListOrder>();
     QString current;
     void connectTo(QFileListWgt &table)
     {
-        QObject::connect(table.playback(), &QLibraryPlayback::emitPlayFilePathList,
-                         [this](const QPlayListPaths &l) { list = l.toStringList(); });
+        QObject::connect(table.playback(), &QLibraryPlayback::emitPlayOrder,
+                         [this](std::shared_ptr<QPlayOrder> o) { order = std::move(o); });
         QObject::connect(table.playback(), &QLibraryPlayback::emitPlayingFilePath,
                          [this](QString p) { current = p; });
         QObject::connect(table.deletion(), &QLibraryDeletion::emitRemovePlayFiles, [this](QStringList paths) {
-            for (const QString &p : paths)
-                list.removeAll(p);
+            order->removed(paths);
             if (paths.contains(current))
-                current = list.value(0);
+                current = order->first();
         });
         const auto removeAll = [this] {
-            list.clear();
+            order = std::make_shared<QPlayListOrder>();
             current.clear();
         };
         QObject::connect(table.deletion(), &QLibraryDeletion::emitRemoveAllPlayFiles, removeAll);
         QObject::connect(table.membership(), &QPlaylistMembership::emitRemoveAllPlayFiles, removeAll);
-        const auto append = [this](QStringList paths) { list << paths; };
+        const auto append = [this](QStringList paths) { order->appended(paths); };
         QObject::connect(table.membership(), &QPlaylistMembership::emitAppendPlayFiles, append);
         QObject::connect(table.recordings(), &QRecordingRows::emitAppendPlayFiles, append);
-        QObject::connect(
-            table.renaming(), &QLibraryRenaming::emitRenameAudioFile, [this](QString from, QString to) {
-                list.replaceInStrings(QRegularExpression("^" + QRegularExpression::escape(from) + "$"), to);
-                if (current == from)
-                    current = to;
-            });
+        QObject::connect(table.renaming(), &QLibraryRenaming::emitRenameAudioFile,
+                         [this](QString from, QString to) {
+                             order->renamed(from, to);
+                             if (current == from)
+                                 current = to;
+                         });
+    }
+    QString next() const
+    {
+        const QString after = order->contains(current) ? order->after(current) : QString();
+        return after.isEmpty() ? order->first() : after;
     }
 };
 
@@ -648,8 +654,8 @@ struct TestLibraryRandom::Run
             if (what < 2) {
                 log(QString("bar %1").arg(what ? "plays" : "pauses"));
                 table.playback()->OnSetPlayOrPauseState(what == 1);
-            } else if (what == 2 && !bar.list.isEmpty()) {
-                const QString next = bar.list.at((bar.list.indexOf(bar.current) + 1) % bar.list.size());
+            } else if (what == 2 && !bar.order->isEmpty()) {
+                const QString next = bar.next();
                 log("bar moves on to " + next);
                 bar.current = next;
                 table.playback()->OnChangPlayingFile(next);
@@ -848,6 +854,32 @@ struct TestLibraryRandom::Run
             const std::vector<IBaseChunk *> rows = table.rows().current().playingEntry()->GetAudioDatasList();
             if (std::find(rows.begin(), rows.end(), playing) == rows.end())
                 return "the playing row is not in the playing entry";
+        }
+        // What the bar plays: files the library lists, each once; and while
+        // the table shows the playing entry with the order's search, the
+        // rows it shows that can be played, in its order.
+        if (const QLibraryPlayOrder *order = table.playback()->playOrder(); order && order == bar.order.get()) {
+            const QStringList paths = order->paths();
+            if (QSet<QString>(paths.begin(), paths.end()).size() != paths.size())
+                return "the bar's order holds a file twice: " + paths.join(',');
+            for (const QString &path : paths)
+                if (!masterByPath.contains(path))
+                    return "the bar's order holds a file the library does not list: " + path;
+            const QLibraryCurrent &current = table.rows().current();
+            if (current.playingEntry() && current.playingEntry() == current.shownEntry()
+                && order->search().text() == table.sortModel()->search().text()) {
+                QStringList shownPaths;
+                for (int r = 0; r < table.sortModel()->rowCount(); ++r) {
+                    QAudioFileChunk *row = QAudioFileModel::rowItem(table.sortModel()->index(r, 0));
+                    const auto state = row->GetAudioState();
+                    if (state != QAudioFileChunk::AudioRecording && state != QAudioFileChunk::AudioNoFile
+                        && !row->isDeleted())
+                        shownPaths << QString::fromStdString(row->GetFilePath());
+                }
+                if (paths != shownPaths)
+                    return QString("the bar's order %1, the table shows %2")
+                        .arg(paths.join(','), shownPaths.join(','));
+            }
         }
         if (panel.playingEntry() && !alive(panel.playingEntry()))
             return "the panel's playing entry is freed";

@@ -120,6 +120,8 @@ private slots:
     void manyRowsLeaveTheTableInRunsOfNeighbours();
     void aLargeRemovalKeepsEveryLookUp_data();
     void aLargeRemovalKeepsEveryLookUp();
+    void newRowsKeepEveryListAndIndexRight_data();
+    void newRowsKeepEveryListAndIndexRight();
 };
 
 void TestLibraryRows::everyReferenceLetsGoOfItsRow_data()
@@ -834,11 +836,13 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("keptEvery"); // one row in this many stays
     QTest::addColumn<bool>("atOnce");   // forgetRows, or forgetRow a row at a time
+    QTest::addColumn<bool>("copiesShown"); // a playlist of a copy of each row shown and left first
     // Large enough that the index, left mostly empty, gives its room back.
-    QTest::newRow("2,000 rows, 1 in 20 stays, at once") << 2000 << 20 << true;
-    QTest::newRow("2,000 rows, 1 in 20 stays, one by one") << 2000 << 20 << false;
-    QTest::newRow("4,000 rows, 1 in 400 stays, at once") << 4000 << 400 << true;
-    QTest::newRow("3,000 rows, 1 in 3 stays, one by one") << 3000 << 3 << false;
+    QTest::newRow("2,000 rows, 1 in 20 stays, at once") << 2000 << 20 << true << false;
+    QTest::newRow("2,000 rows, 1 in 20 stays, one by one") << 2000 << 20 << false << false;
+    QTest::newRow("4,000 rows, 1 in 400 stays, at once") << 4000 << 400 << true << false;
+    QTest::newRow("3,000 rows, 1 in 3 stays, one by one") << 3000 << 3 << false << false;
+    QTest::newRow("2,000 rows and their copies, 1 in 20 stays, at once") << 2000 << 20 << true << true;
 }
 
 void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
@@ -846,6 +850,7 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
     QFETCH(int, count);
     QFETCH(int, keptEvery);
     QFETCH(bool, atOnce);
+    QFETCH(bool, copiesShown);
     Library lib;
     // The model's checks of each row added back would cost more than the rows.
     lib.tester.reset();
@@ -854,6 +859,27 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
         made.push_back(row(std::to_string(i) + ".mp3", "01-01-2023 10:00", "/big/"));
     lib.rows.order().sort(made);
     lib.rows.setAll(made);
+    const auto pathOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->GetFilePath(); };
+    const auto idOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->itemId(); };
+    if (copiesShown) {
+        // The copies are found while shown, never as masters, and are
+        // forgotten once the playlist is left.
+        lib.rows.current().setShownEntry(lib.playlist.get());
+        lib.rows.show({});
+        lib.playlist->ClearAudioDatasList();
+        for (IBaseChunk *r : made)
+            lib.playlist->AddAudioChunk(new QAudioFileChunk(static_cast<QAudioFileChunk *>(r)));
+        const std::vector<IBaseChunk *> copies = lib.playlist->GetAudioDatasList();
+        lib.rows.show(copies);
+        for (size_t i = 0; i < copies.size(); ++i) {
+            QCOMPARE(lib.rows.rowOfId(idOf(copies[i])), copies[i]);
+            QCOMPARE(lib.rows.masterOf(pathOf(copies[i])), static_cast<QAudioFileChunk *>(made[i]));
+        }
+        lib.rows.current().setShownEntry(lib.all.get());
+        lib.rows.show(lib.rows.all());
+        for (IBaseChunk *copy : copies)
+            QVERIFY(!lib.rows.holdsRow(idOf(copy)));
+    }
     lib.rows.show(lib.rows.all());
     std::vector<IBaseChunk *> going;
     std::vector<IBaseChunk *> kept;
@@ -868,8 +894,6 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
     QCOMPARE(lib.rows.all(), kept);
     QCOMPARE(lib.rows.shown(), kept);
     QCOMPARE(lib.model.rowCount(), int(kept.size()));
-    const auto pathOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->GetFilePath(); };
-    const auto idOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->itemId(); };
     for (IBaseChunk *r : kept) {
         QCOMPARE(lib.rows.rowOfId(idOf(r)), r);
         QCOMPARE(lib.rows.masterOf(pathOf(r)), static_cast<QAudioFileChunk *>(r));
@@ -886,6 +910,78 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
         QCOMPARE(lib.rows.rowOfId(idOf(r)), r);
         QCOMPARE(lib.rows.masterOf(pathOf(r)), static_cast<QAudioFileChunk *>(r));
     }
+}
+
+void TestLibraryRows::newRowsKeepEveryListAndIndexRight_data()
+{
+    // Created times of rows added one after another to a library of 600,
+    // newest first; then the first of them is made older and moves.
+    QTest::addColumn<QStringList>("created");
+    QTest::newRow("at the front") << QStringList{"01-01-2030 10:00"};
+    QTest::newRow("three at the front")
+        << QStringList{"01-01-2030 10:00", "01-01-2030 11:00", "01-01-2030 12:00"};
+    QTest::newRow("at the end") << QStringList{"01-01-2000 10:00"};
+    QTest::newRow("among its equals") << QStringList{"15-06-2023 10:00", "15-06-2023 10:00"};
+    QTest::newRow("front, end and middle")
+        << QStringList{"01-01-2030 10:00", "01-01-2000 10:00", "15-06-2023 10:00"};
+}
+
+// Every list and look-up after each row added, moved and taken out: the
+// master and shown lists in the table's order, "All Recordings" holding the
+// master rows, the model's rows, and the index by id and by path.
+void TestLibraryRows::newRowsKeepEveryListAndIndexRight()
+{
+    QFETCH(QStringList, created);
+    Library lib;
+    std::vector<IBaseChunk *> made = lib.rows.all();
+    for (int i = 0; i < 600; ++i) {
+        const std::string day = QString("%1-%2-2023 %3:00")
+                                    .arg(1 + i % 28, 2, 10, QChar('0'))
+                                    .arg(1 + i / 28 % 12, 2, 10, QChar('0'))
+                                    .arg(i / 336 + 10)
+                                    .toStdString();
+        made.push_back(row(std::to_string(i) + ".mp3", day, "/lib/"));
+    }
+    lib.rows.order().sort(made);
+    lib.rows.setAll(made);
+    lib.rows.show(lib.rows.all());
+    const auto idOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->itemId(); };
+    const auto keyOf = [](IBaseChunk *r) { return *static_cast<QAudioFileChunk *>(r)->createdTimeKey(); };
+    const auto everyListAndIndex = [&](const QString &after) {
+        const std::vector<IBaseChunk *> &all = lib.rows.all();
+        for (size_t i = 1; i < all.size(); ++i)
+            if (keyOf(all[i - 1]) < keyOf(all[i]))
+                return after + ": out of order at " + QString::number(i);
+        if (lib.all->GetAudioDatasList() != all)
+            return after + ": All Recordings holds other rows";
+        if (lib.rows.shown() != all || lib.model.rowCount() != int(all.size()))
+            return after + ": the shown rows differ";
+        for (int r = 0; r < lib.model.rowCount(); ++r)
+            if (lib.model.index(r, 0).internalPointer() != all[size_t(r)])
+                return after + ": the model's row " + QString::number(r);
+        for (IBaseChunk *r : all) {
+            auto *audio = static_cast<QAudioFileChunk *>(r);
+            if (lib.rows.rowOfId(idOf(r)) != r || lib.rows.masterOf(audio->GetFilePath()) != audio)
+                return after + ": not found: " + QString::fromStdString(audio->GetFilePath());
+        }
+        return QString();
+    };
+    std::vector<QAudioFileChunk *> added;
+    for (const QString &time : created) {
+        added.push_back(row("new" + std::to_string(added.size()) + ".mp3", time.toStdString(), "/new/"));
+        lib.rows.addRow(added.back());
+        const QString broken = everyListAndIndex("added " + time);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    }
+    added.front()->SetCreateTime("02-01-2023 10:00");
+    lib.rows.rowChanged(added.front());
+    QString broken = everyListAndIndex("moved");
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    lib.rows.forgetRow(added.front());
+    QVERIFY(!lib.rows.holdsRow(added.front()->itemId()));
+    broken = everyListAndIndex("taken out");
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    delete added.front();
 }
 
 QTEST_MAIN(TestLibraryRows)

@@ -25,6 +25,7 @@
 #include "library/qlibrarydeletion.h"
 #include "library/qlibraryloader.h"
 #include "library/qlibraryplayback.h"
+#include "library/qlibraryplayorder.h"
 #include "library/qlibrarytablemenu.h"
 #include "library/qlibraryrenaming.h"
 #include "library/qlibrarytablecontroller.h"
@@ -106,10 +107,14 @@ private slots:
     void searchOnAWorkerFindsAsTheTableShows();
     void searchOnAWorkerTakesTheLastKeyAndRowsThatCame();
     void textsOfTheInfoLine();
+    void aSearchStaysThroughChangesToItsRows_data();
+    void aSearchStaysThroughChangesToItsRows();
     void finishedFileJoinsTheShownPlaylist();
     void rowsJoiningAndLeavingKeepTheSelection();
     void playingRowsAndEntries();
     void nextTrackFollowsRowsThatCameAndWent();
+    void playOrderFollowsTheTable_data();
+    void playOrderFollowsTheTable();
     void contextMenu();
     void screenshotOfTheTable();
 
@@ -567,6 +572,98 @@ void TestLibraryTable::searchIsLiteralAndTheInfoLineAddsBytes()
              QString("3 Audios, %1, 1 Hours").arg(LibraryTexts::sizeText(bytes)));
 }
 
+void TestLibraryTable::aSearchStaysThroughChangesToItsRows_data()
+{
+    // Songs and talks alternate, newest first; "song" is searched, then the
+    // change is made: the rows shown, and the info line's sums of them.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    const auto songs = [](std::initializer_list<int> left) {
+        QStringList names;
+        for (int i : left)
+            names << QString("song %1").arg(i, 2, 10, QChar('0'));
+        return names;
+    };
+    QList<int> all;
+    for (int i = 23; i >= 0; --i)
+        all << i;
+    const auto without = [&](QList<int> list, std::initializer_list<int> gone) {
+        for (int i : gone)
+            list.removeAll(i);
+        QStringList names;
+        for (int i : list)
+            names << QString("song %1").arg(i, 2, 10, QChar('0'));
+        return names;
+    };
+    QTest::newRow("none") << "none" << without(all, {});
+    QTest::newRow("20 scattered rows removed") << "remove 20" << songs({3, 2, 1, 0});
+    QTest::newRow("one row removed") << "remove 1" << without(all, {23});
+    QTest::newRow("a row renamed out of the search") << "rename out" << without(all, {10});
+    QStringList byName;
+    for (int i = 0; i < 24; ++i)
+        if (i != 5)
+            byName << QString("song %1").arg(i, 2, 10, QChar('0'));
+    QTest::newRow("sorted, a row renamed to another place") << "rename moves" << (byName << "song 99");
+    QTest::newRow("a recording completes") << "record" << (QStringList{"song rec"} << without(all, {}));
+    QTest::newRow("a finished file added") << "add" << (QStringList{"song new"} << without(all, {}));
+}
+
+void TestLibraryTable::aSearchStaysThroughChangesToItsRows()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    const auto made = [this](const QString &name) {
+        const QString path = m_dir.filePath(name + ".mp3");
+        return QFile::exists(path) ? path : file(name + ".mp3", 0.2);
+    };
+    for (int i = 0; i < 48; ++i) {
+        const QString name = QString("%1 %2").arg(i % 2 ? "talk" : "song").arg(i / 2, 2, 10, QChar('0'));
+        QVideoSettingXml::SaveConvertedInfo(
+            record(made(name), QString("01-01-2024 10:%1").arg(i, 2, 10, QChar('0'))));
+    }
+    Library lib;
+    QVERIFY(lib.loaded);
+    if (change == "rename moves")
+        lib.table.sortModel()->sort(QAudioFileModel::ColumnName, Qt::AscendingOrder);
+    lib.table.searchEdit()->setText("song");
+    QCOMPARE(lib.shownNames().size(), 24);
+    QLibraryQuestions::setAnswerer([](const QString &) { return 1; });
+    QAudioFileTableView *view = lib.table.tableView();
+    if (change == "remove 20" || change == "remove 1") {
+        view->selectionModel()->select(
+            QItemSelection(lib.table.sortModel()->index(0, 0),
+                           lib.table.sortModel()->index(change == "remove 1" ? 0 : 19, 0)),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        lib.table.deletion()->OnActDeleteFile();
+    } else if (change == "rename out") {
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 10"), "memo 10"));
+    } else if (change == "rename moves") {
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 05"), "song 99"));
+    } else if (change == "record") {
+        const QString path = made("song rec");
+        lib.table.recordings()->AddAudioFile(path, true);
+        QCOMPARE(lib.shownNames().first(), QString("song rec"));
+        lib.table.recordings()->SupplyRecordingChunkInfo(record(path, "02-01-2024 10:00"), true);
+    } else if (change == "add") {
+        lib.table.recordings()->AddAudioFile(made("song new"), false);
+    }
+    QLibraryQuestions::setAnswerer(nullptr);
+    QCOMPARE(lib.shownNames(), shown);
+    qint64 bytes = 0;
+    qint64 seconds = 0;
+    for (const QString &name : shown) {
+        bytes += QFileInfo(m_dir.filePath(name + ".mp3")).size();
+        seconds += LibraryTexts::secondsFromText(lib.shownRow(name)->qtext(QRowTexts::PlayTime));
+    }
+    QCOMPARE(lib.table.infoLabel()->text(),
+             QString("%1 Audios, %2, %3")
+                 .arg(shown.size())
+                 .arg(LibraryTexts::sizeText(bytes), LibraryTexts::timeText(seconds)));
+    // What stays found stays so once the search is typed again.
+    lib.table.searchEdit()->setText("song ");
+    QCOMPARE(lib.shownNames(), shown);
+}
+
 void TestLibraryTable::searchOnAWorkerFindsAsTheTableShows_data()
 {
     QTest::addColumn<QString>("typed");
@@ -650,6 +747,16 @@ void TestLibraryTable::searchOnAWorkerTakesTheLastKeyAndRowsThatCame()
     lib.table.renaming()->OnRenameFile(night, "day");
     QTRY_COMPARE(searched.count(), 3);
     QCOMPARE(lib.shownNames(), QStringList({"nightly"}));
+    // Keys typed one after another search the rows as they are: a row
+    // renamed between two of them is found by its new name.
+    QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("nightly"), "morning"));
+    QCOMPARE(lib.shownNames(), QStringList());
+    lib.table.searchEdit()->setText("mornin");
+    QTRY_COMPARE(searched.count(), 4);
+    QCOMPARE(lib.shownNames(), QStringList({"morning"}));
+    lib.table.searchEdit()->setText("morning");
+    QTRY_COMPARE(searched.count(), 5);
+    QCOMPARE(lib.shownNames(), QStringList({"morning"}));
     QRowSearchJob::setSearchAtOnceLimit(5000);
 }
 
@@ -784,14 +891,14 @@ void TestLibraryTable::playingRowsAndEntries()
     QVideoSettingXml::SaveConvertedInfo(record(a, "01-01-2024 10:00"));
     QVideoSettingXml::SaveConvertedInfo(record(b, "02-01-2024 10:00"));
     Library lib;
-    QSignalSpy list(lib.table.playback(), &QLibraryPlayback::emitPlayFilePathList);
+    QSignalSpy list(lib.table.playback(), &QLibraryPlayback::emitPlayOrder);
     QSignalSpy file(lib.table.playback(), &QLibraryPlayback::emitPlayingFilePath);
     QSignalSpy play(lib.table.playback(), &QLibraryPlayback::emitPlayOrPause);
     QSignalSpy playing(lib.table.playback(), &QLibraryPlayback::emitPlayingList);
     QAudioFileSortModel *sort = lib.table.sortModel();
     lib.table.playback()->OnPlayItem(sort->index(1, 1));
     QCOMPARE(list.count(), 1);
-    QCOMPARE(list.at(0).at(0).value<QPlayListPaths>().toStringList(), QStringList({b, a}));
+    QCOMPARE(list.at(0).at(0).value<std::shared_ptr<QPlayOrder>>()->paths(), QStringList({b, a}));
     QCOMPARE(file.at(0).at(0).toString(), a);
     QCOMPARE(play.last().at(0).toBool(), true);
     QCOMPARE(lib.panel.playingEntry(), lib.panel.entryAt(1));
@@ -825,10 +932,10 @@ void TestLibraryTable::playingRowsAndEntries()
     QSignalSpy none(other.table.playback(), &QLibraryPlayback::emitPlayingFilePath);
     QCOMPARE(none.count(), 0);
     other.table.searchEdit()->clear();
-    QSignalSpy entryList(other.table.playback(), &QLibraryPlayback::emitPlayFilePathList);
+    QSignalSpy entryList(other.table.playback(), &QLibraryPlayback::emitPlayOrder);
     other.table.playback()->OnSetPlayingLibChunk(other.panel.entryAt(1)->itemId());
     QCOMPARE(entryList.count(), 1);
-    QCOMPARE(entryList.at(0).at(0).value<QPlayListPaths>().size(), 2);
+    QCOMPARE(entryList.at(0).at(0).value<std::shared_ptr<QPlayOrder>>()->paths().size(), 2);
 }
 
 void TestLibraryTable::nextTrackFollowsRowsThatCameAndWent()
@@ -879,6 +986,93 @@ void TestLibraryTable::nextTrackFollowsRowsThatCameAndWent()
     QVERIFY(playsOnly(newer));
     playback->OnChangPlayingFile(paths[0]);
     QVERIFY(playsOnly(paths[0]));
+}
+
+void TestLibraryTable::playOrderFollowsTheTable_data()
+{
+    // "charlie" plays; the names the bar's order holds after the change,
+    // and the one after the playing row.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("next");
+    const QStringList all{"echo", "delta", "charlie", "bravo", "alpha"};
+    QTest::newRow("as shown") << "none" << all << "bravo";
+    QTest::newRow("sorted by name") << "sort" << QStringList{"alpha", "bravo", "charlie", "delta", "echo"}
+                                    << "delta";
+    QTest::newRow("a search before the play")
+        << "search" << QStringList{"delta", "charlie", "alpha"} << "alpha";
+    QTest::newRow("a search after the play") << "search later" << all << "bravo";
+    QTest::newRow("the next row deleted")
+        << "delete" << QStringList{"echo", "delta", "charlie", "alpha"} << "alpha";
+    QTest::newRow("the next row renamed")
+        << "rename next" << QStringList{"echo", "delta", "charlie", "zulu", "alpha"} << "zulu";
+    QTest::newRow("the playing row renamed")
+        << "rename playing" << QStringList{"echo", "delta", "yankee", "bravo", "alpha"} << "bravo";
+    QTest::newRow("a recording finished")
+        << "record" << QStringList{"foxtrot", "echo", "delta", "charlie", "bravo", "alpha"} << "bravo";
+    // Played from a playlist, changed while "All Recordings" shows.
+    QTest::newRow("another entry shows, the playing row renamed")
+        << "elsewhere rename" << QStringList{"echo", "delta", "xray", "bravo", "alpha"} << "bravo";
+    QTest::newRow("another entry shows, the next row deleted")
+        << "elsewhere delete" << QStringList{"echo", "delta", "charlie", "alpha"} << "alpha";
+}
+
+void TestLibraryTable::playOrderFollowsTheTable()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, order);
+    QFETCH(QString, next);
+    const QStringList names{"alpha", "bravo", "charlie", "delta", "echo"};
+    QVideoSettingXml::AppendPlayList("Road");
+    for (int i = 0; i < names.size(); ++i)
+        QVideoSettingXml::SaveConvertedInfo(
+            record(file(names[i] + ".mp3"), QString("0%1-01-2024 10:00").arg(i + 1), false, {"Road"}));
+    Library lib;
+    QVERIFY(lib.loaded);
+    const bool elsewhere = change.startsWith("elsewhere");
+    if (elsewhere)
+        QVERIFY(lib.show("Road"));
+    QLibraryPlayback *playback = lib.table.playback();
+    const auto nameOf = [](const QString &path) { return QFileInfo(path).completeBaseName(); };
+    if (change == "search")
+        lib.table.searchEdit()->setText("l");
+    QSignalSpy given(playback, &QLibraryPlayback::emitPlayOrder);
+    playback->OnPlayItem(lib.shownIndex("charlie"));
+    QCOMPARE(given.count(), 1);
+    const auto played = given.at(0).at(0).value<std::shared_ptr<QPlayOrder>>();
+    QCOMPARE(played.get(), static_cast<const QPlayOrder *>(playback->playOrder()));
+    QLibraryQuestions::setAnswerer([](const QString &) { return 2; });
+    if (change == "sort")
+        lib.table.sortModel()->sort(QAudioFileModel::ColumnName, Qt::AscendingOrder);
+    else if (change == "search later")
+        lib.table.searchEdit()->setText("l");
+    else if (change == "delete")
+        lib.table.deletion()->OnDeleteItem(lib.shownIndex("bravo"));
+    else if (change == "rename next")
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("bravo"), "zulu"));
+    else if (change == "rename playing")
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("charlie"), "yankee"));
+    else if (change == "record")
+        lib.table.recordings()->AddAudioFile(file("foxtrot.mp3"), false);
+    if (elsewhere)
+        QVERIFY(lib.show("All Recordings"));
+    if (change == "elsewhere rename")
+        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("charlie"), "xray"));
+    else if (change == "elsewhere delete")
+        lib.table.deletion()->OnDeleteItem(lib.shownIndex("bravo"));
+    QVERIFY(lib.deletionsDone());
+    QLibraryQuestions::setAnswerer(nullptr);
+    QStringList held;
+    for (const QString &path : played->paths())
+        held << nameOf(path);
+    QCOMPARE(held, order);
+    // Where the bar stands: the playing row, by whatever name it has now.
+    const QString playing = lib.table.rows().current().playingRow()->qtext(QRowTexts::FilePath);
+    QVERIFY(played->contains(playing));
+    QCOMPARE(nameOf(played->after(playing)), next);
+    QCOMPARE(nameOf(played->before(played->after(playing))), nameOf(playing));
+    QCOMPARE(nameOf(played->first()), order.first());
+    QCOMPARE(nameOf(played->last()), order.last());
 }
 
 void TestLibraryTable::contextMenu()
