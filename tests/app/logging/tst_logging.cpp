@@ -5,6 +5,8 @@
 #include "common/qvideosettingxml.h"
 #include "controls/qschedulewgt.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -72,9 +74,15 @@ private slots:
         QVERIFY(linesOf("velmora.common", settings).isEmpty());
 
         QLoggingCategory::setFilterRules("velmora.*.debug=true");
+        // The settings' line, and the store's own of the bytes it read.
         lines = linesOf("velmora.common", settings);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].text.contains(QVideoSettingXml::preferencesFilePath()), qPrintable(lines[0].text));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(std::all_of(lines.cbegin(), lines.cend(),
+                             [](const Line &line) {
+                                 return line.type == QtDebugMsg
+                                        && line.text.contains(QVideoSettingXml::preferencesFilePath());
+                             }),
+                 qPrintable(lines[0].text));
         lines = linesOf("velmora.controls", countdown);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].text.startsWith("-------------"), qPrintable(lines[0].text));
