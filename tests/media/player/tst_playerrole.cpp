@@ -96,7 +96,9 @@ uint32_t probeFrame(void *frame, void *context)
 // The stretches of a capture in which one of `tones` leads, in order, each
 // with its seconds of sound (the shares of 10 ms blocks). Silence does not
 // end a stretch, nor does a block at the edge of a gap, mostly silent, which
-// is too little to tell its tone by.
+// is too little to tell its tone by; nor does such a block begin the first
+// (a loaded server's first sound may be a few samples): its sound counts
+// in the first stretch told.
 struct ToneRun
 {
     double tone = 0;
@@ -107,12 +109,20 @@ QVector<ToneRun> toneRuns(const QVector<float> &capture, const QVector<double> &
 {
     const double block = 0.01;
     QVector<ToneRun> runs;
+    double before = 0; // sound of edge blocks before the first stretch
     for (const SoundLevel::SoundBlock &b : SoundLevel::soundBlocks(capture, block)) {
+        const bool told = b.share >= 0.5;
+        if (runs.isEmpty() && !told) {
+            before += block * b.share;
+            continue;
+        }
         const double tone = SoundLevel::dominantTone(SoundLevel::slice(capture, b.at, b.at + block), tones);
-        if (runs.isEmpty() || (b.share >= 0.5 && runs.last().tone != tone))
-            runs << ToneRun{tone, 0};
+        if (runs.isEmpty() || (told && runs.last().tone != tone))
+            runs << ToneRun{tone, runs.isEmpty() ? before : 0};
         runs.last().seconds += block * b.share;
     }
+    if (runs.isEmpty() && before > 0)
+        runs << ToneRun{SoundLevel::dominantTone(capture, tones), before};
     return runs;
 }
 
