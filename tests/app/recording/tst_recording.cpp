@@ -62,6 +62,12 @@ namespace {
 // unfinished for many seconds (10 s ran out on a 3 s tone, all cores busy).
 constexpr int kPlayEndMs = 30000;
 
+// A cut is clicked once this much of the tone was heard; the tone lasts long
+// enough that a loaded, sanitized program still cuts inside it (it cut 0.6 s
+// and once 1.3 s after the click).
+constexpr double kCutAfter = 1.0;
+constexpr double kCutTone = 6.0;
+
 QString preference(const QString &group, const QString &key)
 {
     return QVideoSettingXml::GetItemValue(group, key, QString(), QString());
@@ -259,16 +265,16 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     Ui::MainWindow *ui = w.form();
 
     // Cut while the tone plays: every block goes to one file or the other.
-    const QString tone3s = m_dir.filePath(QStringLiteral("tone3s.wav"));
-    QVERIFY(TestSupport::writeToneWav(tone3s, 440, 3.0, 44100, 2, 0.5));
+    const QString cutTone = m_dir.filePath(QStringLiteral("cut-tone.wav"));
+    QVERIFY(TestSupport::writeToneWav(cutTone, 440, kCutTone, 44100, 2, 0.5));
     QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton);
     QTRY_VERIFY(w.recordObject()->recordedTime() > 200000);
     double heard = 0;
     {
         SourceWitness device(AppFixture::deviceMonitor());
         QVERIFY(device.listening());
-        Playback play(tone3s);
-        QVERIFY(MediaProbe::waitHeard(device, 1.5));
+        Playback play(cutTone);
+        QVERIFY(MediaProbe::waitHeard(device, kCutAfter));
         QTest::mouseClick(ui->m_btnCut, Qt::LeftButton);
         QVERIFY(w.isRecording());
         QVERIFY(ui->m_btnStopRecord->isVisible());
@@ -284,10 +290,8 @@ void TestRecording::cutAndSilenceSplitLoseNothing()
     double a = MediaProbe::toneSeconds(MediaProbe::decode(files[0]).mono);
     double b = MediaProbe::toneSeconds(MediaProbe::decode(files[1]).mono);
     qInfo("cut: tone before %.3f s, after %.3f s, heard %.3f s", a, b, heard);
-    // The cut fell inside the tone; when, the machine decides: a loaded,
-    // sanitized program made it 0.6 s after the 1.5 s heard.
     QVERIFY2(a > 0.3 && b > 0.3, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
-    QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, 3.0);
+    QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, kCutTone);
     QVERIFY2(holds.isEmpty(), qPrintable(holds));
     for (const QString &f : files)
         QCOMPARE(historyEntries(f).size(), 1);
@@ -447,8 +451,8 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
     QTimer probe;
     connect(&probe, &QTimer::timeout, this, [&turns] { ++turns; });
     probe.start(5);
-    const QString tone3s = m_dir.filePath(QStringLiteral("tone3s-finishing.wav"));
-    QVERIFY(TestSupport::writeToneWav(tone3s, 440, 3.0, 44100, 2, 0.5));
+    const QString cutTone = m_dir.filePath(QStringLiteral("cut-tone-finishing.wav"));
+    QVERIFY(TestSupport::writeToneWav(cutTone, 440, kCutTone, 44100, 2, 0.5));
 
     // A cut while the file is finished slowly: the next file waits for it,
     // and every block goes to one of the two.
@@ -460,8 +464,8 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
     {
         SourceWitness device(AppFixture::deviceMonitor());
         QVERIFY(device.listening());
-        Playback play(tone3s);
-        QVERIFY(MediaProbe::waitHeard(device, 1.5));
+        Playback play(cutTone);
+        QVERIFY(MediaProbe::waitHeard(device, kCutAfter));
         TestSupport::SlowFinish slow;
         QTest::mouseClick(ui->m_btnCut, Qt::LeftButton);
         // A second cut before the next file began changes nothing.
@@ -512,7 +516,7 @@ void TestRecording::cutAndStartWaitForTheFileBeingFinished()
     const double b = MediaProbe::toneSeconds(MediaProbe::decode(second).mono);
     qInfo("cut while finishing: tone before %.3f s, after %.3f s, heard %.3f s", a, b, heard);
     QVERIFY2(a > 0.3 && b > 0.3, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
-    const QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, 3.0);
+    const QString holds = MediaProbe::holdsWhatWasHeard(a + b, heard, kCutTone);
     QVERIFY2(holds.isEmpty(), qPrintable(holds));
     const MediaProbe::Decoded last = MediaProbe::decode(third);
     QVERIFY2(MediaProbe::toneSeconds(last.mono) > 1.0,
