@@ -727,13 +727,20 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
     // Under the lock of the running copies, after the file is read again
     // under it: another copy may have set it aside and written what it could
     // read of it (and its own records since), which is taken as it is.
+    // A set-aside that cannot be made leaves the file as it was, and says
+    // why, so that a change refused for it is told.
+    const auto notSetAside = [&](const QString &why) {
+        if (unreadable)
+            *unreadable = QStringLiteral("is damaged (%1) and cannot be set aside (%2)").arg(reason, why);
+        return false;
+    };
     if (!StateFileLock::heldHere(file)) {
         StateFileLock lock(file);
         if (!lock.lock()) {
             qCWarning(lcCommon).noquote()
                 << QStringLiteral("%1 does not parse or is refused (%2) and is not set aside: %3")
                        .arg(file, reason, lock.errorString());
-            return false;
+            return notSetAside(lock.errorString());
         }
         return loadHistory(doc, createMissing, goOn, unreadable);
     }
@@ -746,7 +753,7 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
     // over it (an empty history as a document: an empty file is none).
     StateFileAside aside(file, reason);
     if (!aside.isKept())
-        return false;
+        return notSetAside(aside.errorString());
     ParsedHistory &cache = parsedHistory();
     quint64 generation = 0;
     {
@@ -754,8 +761,9 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
         generation = cache.generation;
     }
     QByteArray sum;
-    if (!writeHistoryFile(file, recovered, nullptr, &aside, &sum))
-        return false;
+    QString notWritten;
+    if (!writeHistoryFile(file, recovered, &notWritten, &aside, &sum))
+        return notSetAside(notWritten);
     const StateFile::Signature signature = StateFile::signature(file);
     StateFileLock held(file);
     if (held.lock())
