@@ -85,6 +85,15 @@ QStringList historyOnDisk()
     return found;
 }
 
+// "path=title" of every record this copy hands out.
+QStringList historyInMemory()
+{
+    QStringList held;
+    for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
+        held << info.convertedPath + QLatin1Char('=') + info.title;
+    return held;
+}
+
 // What the file holds now, one text per entry.
 QStringList entriesOnDisk(const QString &kind)
 {
@@ -274,10 +283,7 @@ void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange()
         QCOMPARE(notices.first().entriesKept, expected.size());
     }
     // The history this copy hands out is the merged one.
-    QStringList inMemory;
-    for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
-        inMemory << info.convertedPath + QLatin1Char('=') + info.title;
-    QCOMPARE(inMemory, expected);
+    QCOMPARE(historyInMemory(), expected);
 }
 
 void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges_data()
@@ -352,10 +358,7 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
         heard.sort();
         QCOMPARE(heard, told);
         QCOMPARE(losses, lost ? 1 : 0);
-        QStringList inMemory;
-        for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
-            inMemory << info.convertedPath + QLatin1Char('=') + info.title;
-        QCOMPARE(inMemory, expected);
+        QCOMPARE(historyInMemory(), expected);
         QCOMPARE(historyOnDisk(), expected);
         const QList<StateFileNotices::Notice> notices = StateFileNotices::takeAll();
         QCOMPARE(notices.size(), lost ? 1 : 0);
