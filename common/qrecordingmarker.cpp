@@ -100,6 +100,13 @@ bool readMark(const QString &markPath, QJsonObject *mark, QString *why)
     return true;
 }
 
+// The files of every mark left.
+QFileInfoList markFiles()
+{
+    return QDir(QRecordingMarker::folder())
+        .entryInfoList({QStringLiteral("*") + QLatin1String(kSuffix)}, QDir::Files);
+}
+
 } // namespace
 
 QString QRecordingMarker::folder()
@@ -190,15 +197,11 @@ bool QRecordingMarker::remove(const QString &outputPath)
 QSet<QString> QRecordingMarker::markedPaths()
 {
     QSet<QString> paths;
-    const QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*") + QLatin1String(kSuffix)},
-                                                             QDir::Files);
-    for (const QFileInfo &f : files) {
-        QFile file(f.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString path = QJsonDocument::fromJson(file.readAll()).object().value("path").toString();
-        if (!path.isEmpty())
-            paths.insert(QFileInfo(path).absoluteFilePath());
+    for (const QFileInfo &f : markFiles()) {
+        QJsonObject o;
+        QString why;
+        if (readMark(f.filePath(), &o, &why))
+            paths.insert(QFileInfo(o.value("path").toString()).absoluteFilePath());
     }
     return paths;
 }
@@ -206,21 +209,18 @@ QSet<QString> QRecordingMarker::markedPaths()
 QList<QRecordingMarker::Entry> QRecordingMarker::pending()
 {
     QList<Entry> entries;
-    QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*") + QLatin1String(kSuffix)},
-                                                       QDir::Files);
+    QFileInfoList files = markFiles();
     std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
         return a.lastModified() < b.lastModified();
     });
     for (const QFileInfo &f : files) {
-        QFile file(f.filePath());
-        const QJsonObject o = file.open(QIODevice::ReadOnly)
-                                  ? QJsonDocument::fromJson(file.readAll()).object()
-                                  : QJsonObject();
-        const QString path = o.value("path").toString();
-        if (path.isEmpty()) {
+        QJsonObject o;
+        QString why;
+        if (!readMark(f.filePath(), &o, &why)) {
             qCWarning(lcCommon) << "unreadable recording mark" << f.filePath() << "left as it is";
             continue;
         }
+        const QString path = o.value("path").toString();
         if (ownedByAnotherLiveProcess(o)) {
             qCInfo(lcCommon) << "recording" << path << "is still being made by another running program";
             continue;

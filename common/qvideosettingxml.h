@@ -359,15 +359,15 @@ private:
     // digest of the bytes parsed.
     static bool readHistoryToMerge(const QString &file, HistoryDocument &doc, QString *reason, bool hadFile,
                                    QByteArray *digest, HistoryLoss &loss);
-    // A damaged file found by a read: set aside under the lock of the
-    // running copies after reading it again there (another copy may have
-    // mended it), what could be read of it written in its place, and taken
-    // as the history.
     // Writes doc as the history file (through the watch of the file this
     // process wrote); aside, when given, is told before it takes the name.
     // sum gets the digest of the bytes written.
     static bool writeHistoryFile(const QString &file, const HistoryDocument &doc, QString *reason,
                                  const StateFileAside *aside, QByteArray *sum);
+    // A damaged file found by a read: set aside under the lock of the
+    // running copies after reading it again there (another copy may have
+    // mended it), what could be read of it written in its place, and taken
+    // as the history.
     static bool repairHistory(const QString &file, const QByteArray &bytes, const QString &reason,
                               HistoryDocument &doc, bool createMissing, const std::function<bool()> &goOn,
                               QString *unreadable);

@@ -370,13 +370,15 @@ QStringList listNamesOf(const HistoryDocument &doc, const QVector<int> &indexes,
 
 // The record of a file held by these entries (one or more, in file order):
 // the newest one, in every playlist any of them is in.
-convertedInfo recordOfEntries(const HistoryDocument &doc, const QVector<int> &indexes)
+// newest, when given, gets the index of the entry that counts.
+convertedInfo recordOfEntries(const HistoryDocument &doc, const QVector<int> &indexes, int *newest = nullptr)
 {
-    if (indexes.size() == 1)
-        return recordOf(doc.entries().at(indexes.first()));
-    const int newest = newestOf(doc, indexes);
-    convertedInfo info = recordOf(doc.entries().at(newest));
-    info.listNames = listNamesOf(doc, indexes, newest);
+    const int counts = indexes.size() == 1 ? indexes.first() : newestOf(doc, indexes);
+    if (newest)
+        *newest = counts;
+    convertedInfo info = recordOf(doc.entries().at(counts));
+    if (indexes.size() > 1)
+        info.listNames = listNamesOf(doc, indexes, counts);
     return info;
 }
 
@@ -457,15 +459,28 @@ bool mergeEntries(HistoryDocument &doc, const QVector<int> &indexes)
 {
     if (indexes.size() < 2)
         return false;
-    const int newest = newestOf(doc, indexes);
+    int newest = -1;
+    const convertedInfo info = recordOfEntries(doc, indexes, &newest);
     HistoryDocument::Element entry = doc.entries().at(newest).element();
-    convertedInfo info = recordOf(doc.entries().at(newest));
-    info.listNames = listNamesOf(doc, indexes, newest);
     fillEntry(entry, info);
     doc.replace(newest, HistoryDocument::Entry(entry));
     QVector<int> others = indexes;
     others.removeOne(newest);
     doc.remove(others);
+    return true;
+}
+
+// A value longer than a reader takes back (StateFile::kMaxValueChars),
+// logged with what is refused for it.
+bool tooLongToRead(const QString &value, const QString &refused)
+{
+    if (value.size() <= StateFile::kMaxValueChars)
+        return false;
+    qCWarning(lcCommon).noquote()
+        << QStringLiteral("History: %1: a value of %2 characters is longer than the %3 a reader takes back")
+               .arg(refused)
+               .arg(value.size())
+               .arg(StateFile::kMaxValueChars);
     return true;
 }
 
@@ -475,13 +490,8 @@ bool mergeEntries(HistoryDocument &doc, const QVector<int> &indexes)
 bool holdable(convertedInfo &info)
 {
     constexpr int kMax = StateFile::kMaxValueChars;
-    if (info.convertedPath.size() > kMax) {
-        qCWarning(lcCommon).noquote() << QStringLiteral("History: a path of %1 characters is not recorded: a "
-                                                        "reader takes back no value longer than %2")
-                                             .arg(info.convertedPath.size())
-                                             .arg(kMax);
+    if (tooLongToRead(info.convertedPath, QStringLiteral("a path is not recorded")))
         return false;
-    }
     QStringList cut;
     const auto bound = [&cut](QString &value, Name name) {
         if (value.size() <= kMax)
@@ -717,13 +727,20 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
     // Under the lock of the running copies, after the file is read again
     // under it: another copy may have set it aside and written what it could
     // read of it (and its own records since), which is taken as it is.
+    // A set-aside that cannot be made leaves the file as it was, and says
+    // why, so that a change refused for it is told.
+    const auto notSetAside = [&](const QString &why) {
+        if (unreadable)
+            *unreadable = QStringLiteral("is damaged (%1) and cannot be set aside (%2)").arg(reason, why);
+        return false;
+    };
     if (!StateFileLock::heldHere(file)) {
         StateFileLock lock(file);
         if (!lock.lock()) {
             qCWarning(lcCommon).noquote()
                 << QStringLiteral("%1 does not parse or is refused (%2) and is not set aside: %3")
                        .arg(file, reason, lock.errorString());
-            return false;
+            return notSetAside(lock.errorString());
         }
         return loadHistory(doc, createMissing, goOn, unreadable);
     }
@@ -736,7 +753,7 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
     // over it (an empty history as a document: an empty file is none).
     StateFileAside aside(file, reason);
     if (!aside.isKept())
-        return false;
+        return notSetAside(aside.errorString());
     ParsedHistory &cache = parsedHistory();
     quint64 generation = 0;
     {
@@ -744,8 +761,9 @@ bool QVideoSettingXml::repairHistory(const QString &file, const QByteArray &byte
         generation = cache.generation;
     }
     QByteArray sum;
-    if (!writeHistoryFile(file, recovered, nullptr, &aside, &sum))
-        return false;
+    QString notWritten;
+    if (!writeHistoryFile(file, recovered, &notWritten, &aside, &sum))
+        return notSetAside(notWritten);
     const StateFile::Signature signature = StateFile::signature(file);
     StateFileLock held(file);
     if (held.lock())
@@ -1255,13 +1273,8 @@ bool QVideoSettingXml::removeConvertedInfos(const QStringList &paths)
 
 bool QVideoSettingXml::changeConvertedInfoPath(const QString &oldPath, const QString &newPath)
 {
-    if (newPath.size() > StateFile::kMaxValueChars) {
-        qCWarning(lcCommon).noquote() << QStringLiteral("History: %1 keeps its path: the new one is longer "
-                                                        "than the %2 characters a reader takes back")
-                                             .arg(oldPath)
-                                             .arg(StateFile::kMaxValueChars);
+    if (tooLongToRead(newPath, QStringLiteral("%1 keeps its path").arg(oldPath)))
         return false;
-    }
     return changeHistory(false,
                          [oldPath, newPath](HistoryDocument &doc) {
                              const QVector<int> indexes = entriesOf(doc, oldPath);
@@ -1282,14 +1295,8 @@ bool QVideoSettingXml::changeConvertedInfoValue(const QString &path, const QStri
         qCWarning(lcCommon) << "History: no attribute can be named" << key.toUtf8().toPercentEncoding();
         return false;
     }
-    if (value.size() > StateFile::kMaxValueChars) {
-        qCWarning(lcCommon).noquote()
-            << QStringLiteral("History: %1 of %2 is not changed: the value is longer "
-                              "than the %3 characters a reader takes back")
-                   .arg(key, path)
-                   .arg(StateFile::kMaxValueChars);
+    if (tooLongToRead(value, QStringLiteral("%1 of %2 is not changed").arg(key, path)))
         return false;
-    }
     const bool existed = QFileInfo::exists(historyFilePath());
     const HistoryEdit edit = changeHistory(true, [path, key, value](HistoryDocument &doc) {
         bool changed = false;

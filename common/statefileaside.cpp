@@ -169,30 +169,18 @@ bool StateFileAside::keepByCopy()
         m_error = systemError();
     ::close(in);
     ::close(out);
-    for (int n = 0; copied && n < kMaxNames; ++n) {
-        const QString name = nameFor(m_path, n);
-        if (renameNoReplace(temp, QFile::encodeName(name))) {
-            m_keptAs = name;
-            return true;
-        }
-        if (errno != EEXIST) {
-            m_error = systemError();
-            break;
-        }
-    }
+    if (copied && takeFreeName(temp))
+        return true;
     ::unlink(temp.constData());
     return false;
 }
 
-bool StateFileAside::moveAside()
+bool StateFileAside::takeFreeName(const QByteArray &from)
 {
-    // Not QFile::rename: it falls back to copying, which would read a pipe.
-    const QByteArray from = QFile::encodeName(m_path);
     for (int n = 0; n < kMaxNames; ++n) {
         const QString name = nameFor(m_path, n);
         if (renameNoReplace(from, QFile::encodeName(name))) {
             m_keptAs = name;
-            m_moved = true;
             return true;
         }
         if (errno != EEXIST) {
@@ -200,8 +188,15 @@ bool StateFileAside::moveAside()
             return false;
         }
     }
-    m_error = QStringLiteral("no free name to move it to");
+    m_error = QStringLiteral("no free name to keep it under");
     return false;
+}
+
+bool StateFileAside::moveAside()
+{
+    // Not QFile::rename: it falls back to copying, which would read a pipe.
+    m_moved = takeFreeName(QFile::encodeName(m_path));
+    return m_moved;
 }
 
 void StateFileAside::written() const

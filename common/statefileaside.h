@@ -58,6 +58,9 @@ private:
     bool keepByCopy();
     // Moves what holds no bytes to a free name.
     bool moveAside();
+    // Moves what is at from to the first free "<path>.bad[.N]", never over
+    // a name taken; false with m_error set when it cannot.
+    bool takeFreeName(const QByteArray &from);
     void reached(Step step) const;
 
     QString m_path;

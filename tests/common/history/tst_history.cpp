@@ -5,6 +5,7 @@
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
+#include "namewatch.h"
 #include "queuedspy.h"
 #include "settledfiles.h"
 #include "wellformed.h"
@@ -147,45 +148,6 @@ private:
     static inline QtMessageHandler s_previous = nullptr;
     static inline QStringList *s_kept = nullptr;
     QStringList m_kept;
-};
-
-// Counts the openings of one file of a folder, as the kernel reports them.
-class FileOpenings
-{
-public:
-    explicit FileOpenings(const QString &path)
-        : m_name(QFileInfo(path).fileName().toUtf8())
-        , m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).path());
-        m_watching = m_fd >= 0 && inotify_add_watch(m_fd, folder.constData(), IN_OPEN) >= 0;
-    }
-    ~FileOpenings()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool watching() const { return m_watching; }
-    int count()
-    {
-        alignas(inotify_event) char buffer[4096];
-        ssize_t n = 0;
-        while ((n = read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->len > 0 && m_name == event->name)
-                    ++m_count;
-                at += ssize_t(sizeof(inotify_event)) + event->len;
-            }
-        }
-        return m_count;
-    }
-
-private:
-    QByteArray m_name;
-    int m_fd;
-    bool m_watching = false;
-    int m_count = 0;
 };
 
 // "/a.mp3" listed twice around "/b.mp3", as another copy or an old
@@ -815,7 +777,8 @@ private slots:
             QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord("/b.mp3")));
             QVERIFY(QVideoSettingXml::waitForHistory());
             const StateFile::Signature written = StateFile::signature(history());
-            FileOpenings openings(history());
+            // The kernel tells every opening of a file of the folder.
+            NameWatch openings(QFileInfo(history()).path(), IN_OPEN);
             QVERIFY(openings.watching());
             switch (call) {
             case StoreCall::LookUp:
@@ -838,7 +801,7 @@ private slots:
                     {sampleRecord(QStringLiteral("/new%1.mp3").arg(attempt))}));
                 break;
             }
-            const int opened = openings.count();
+            const int opened = openings.count(QFileInfo(history()).fileName());
             if (StateFile::signatureTrusted(written, StateFile::nowNs()))
                 continue;
             QCOMPARE(opened, 0);

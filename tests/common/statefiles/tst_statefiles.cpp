@@ -1140,13 +1140,13 @@ private slots:
         QTest::addColumn<QString>("stop");
         // Damaged while the copy runs, found by the history's writer.
         QTest::addColumn<bool>("running");
-        for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
-            for (const char *stop : {"kept", "written", "replaced", "appears"})
+        for (const char *stop : {"kept", "written", "replaced", "appears"}) {
+            for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences})
                 QTest::addRow("%s, killed %s", StateRecords::nameOf(kind), stop)
                     << kind << QString(stop) << false;
-        for (const char *stop : {"kept", "written", "replaced", "appears"})
             QTest::addRow("History.xml damaged while running, killed %s", stop)
                 << Kind::History << QString(stop) << true;
+        }
     }
 
     void aKillAtAnyStepOfASetAsideLosesNoWholeRecord()
@@ -1214,9 +1214,13 @@ private slots:
             const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &few), 0);
             StateRecords::read(kind);
-            QVideoSettingXml::waitForHistory();
+            QString reason;
+            const bool saved = saveOne(kind, "refused", &reason);
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
             std::signal(SIGXFSZ, ignored);
+            // A change is refused, and the history's says why.
+            QVERIFY(!saved);
+            QVERIFY2(kind != Kind::History || reason.contains("cannot be set aside"), qPrintable(reason));
         }
         // Nothing kept aside, nothing told: the damaged file stands as it was.
         QCOMPARE(TestSupport::readBytes(path), damaged);
@@ -1227,6 +1231,7 @@ private slots:
         QCOMPARE(TestSupport::readBytes(path + ".bad"), damaged);
         QVERIFY(!QFileInfo::exists(path + ".bad.1"));
         QCOMPARE(StateFileNotices::takeAll().size(), 1);
+        QVERIFY(saveOne(kind, "saved"));
     }
 
     void signatureVouchesOnlyForOldFiles()

@@ -85,6 +85,15 @@ QStringList historyOnDisk()
     return found;
 }
 
+// "path=title" of every record this copy hands out.
+QStringList historyInMemory()
+{
+    QStringList held;
+    for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
+        held << info.convertedPath + QLatin1Char('=') + info.title;
+    return held;
+}
+
 // What the file holds now, one text per entry.
 QStringList entriesOnDisk(const QString &kind)
 {
@@ -217,36 +226,33 @@ void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange_data()
 {
     QTest::addColumn<QByteArray>("other");     // what the other copy leaves
     QTest::addColumn<QStringList>("expected"); // "path=title" in file order
-    QTest::addColumn<bool>("setAside");
-    QTest::addColumn<QString>("told"); // what the user is told of: "", "damaged", "removed"
+    // What the user is told of: "", "damaged" (the file then kept aside), "removed".
+    QTest::addColumn<QString>("told");
 
     const QStringList base{"/a.mp3=Take", "/b.mp3=Take"};
     QTest::newRow("entry added") << historyOf(base + QStringList{"/other.mp3=Theirs"})
-                                 << (base + QStringList{"/other.mp3=Theirs", "/mine.mp3=Mine"}) << false << "";
+                                 << (base + QStringList{"/other.mp3=Theirs", "/mine.mp3=Mine"}) << "";
     QTest::newRow("entry removed") << historyOf({"/b.mp3=Take"})
-                                   << QStringList{"/b.mp3=Take", "/mine.mp3=Mine"} << false << "";
+                                   << QStringList{"/b.mp3=Take", "/mine.mp3=Mine"} << "";
     QTest::newRow("title changed, same size")
         << historyOf({"/a.mp3=Tone", "/b.mp3=Take"})
-        << QStringList{"/a.mp3=Tone", "/b.mp3=Take", "/mine.mp3=Mine"} << false << "";
+        << QStringList{"/a.mp3=Tone", "/b.mp3=Take", "/mine.mp3=Mine"} << "";
     // Something else removed or damaged it: what this copy holds stays.
     QTest::newRow("file removed") << QByteArray()
-                                  << QStringList{"/a.mp3=Take", "/b.mp3=Take", "/mine.mp3=Mine"} << false
-                                  << "removed";
+                                  << QStringList{"/a.mp3=Take", "/b.mp3=Take", "/mine.mp3=Mine"} << "removed";
     QTest::newRow("file damaged") << historyOf({"/a.mp3=Take", "/b.mp3=Take"}).left(120)
-                                  << QStringList{"/a.mp3=Take", "/b.mp3=Take", "/mine.mp3=Mine"} << true
-                                  << "damaged";
+                                  << QStringList{"/a.mp3=Take", "/b.mp3=Take", "/mine.mp3=Mine"} << "damaged";
     QTest::newRow("file damaged, holding another copy's record")
         << historyOf({"/a.mp3=Take", "/other.mp3=Theirs", "/b.mp3=Take"}).left(240)
-        << QStringList{"/a.mp3=Take", "/other.mp3=Theirs", "/b.mp3=Take", "/mine.mp3=Mine"} << true
-        << "damaged";
+        << QStringList{"/a.mp3=Take", "/other.mp3=Theirs", "/b.mp3=Take", "/mine.mp3=Mine"} << "damaged";
 }
 
 void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange()
 {
     QFETCH(QByteArray, other);
     QFETCH(QStringList, expected);
-    QFETCH(bool, setAside);
     QFETCH(QString, told);
+    const bool setAside = told == QLatin1String("damaged");
     const QString file = QVideoSettingXml::historyFilePath();
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/a.mp3"))));
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/b.mp3"))));
@@ -277,10 +283,7 @@ void TestTwoCopies::aHeldBackSaveTakesInTheOtherCopysChange()
         QCOMPARE(notices.first().entriesKept, expected.size());
     }
     // The history this copy hands out is the merged one.
-    QStringList inMemory;
-    for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
-        inMemory << info.convertedPath + QLatin1Char('=') + info.title;
-    QCOMPARE(inMemory, expected);
+    QCOMPARE(historyInMemory(), expected);
 }
 
 void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges_data()
@@ -288,25 +291,23 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges_data()
     QTest::addColumn<QString>("change");     // what the other copy does (see changeAsTheOtherCopy)
     QTest::addColumn<bool>("mineMeanwhile"); // this copy saves a record before it hears of it
     QTest::addColumn<QStringList>("told");
-    QTest::addColumn<bool>("lost");            // told that the file was lost and written back
     QTest::addColumn<QStringList>("expected"); // "path=title" in file order
     const QStringList base{"/a.mp3=Take", "/b.mp3=Take"};
-    QTest::newRow("record added") << "add" << false << QStringList{"/other.mp3"} << false
+    QTest::newRow("record added") << "add" << false << QStringList{"/other.mp3"}
                                   << (base + QStringList{"/other.mp3=Theirs"});
     QTest::newRow("record added, one of mine meanwhile")
-        << "add" << true << QStringList{"/other.mp3"} << false
+        << "add" << true << QStringList{"/other.mp3"}
         << (base + QStringList{"/other.mp3=Theirs", "/mine.mp3=Mine"});
-    QTest::newRow("record changed") << "change" << false << QStringList{"/a.mp3"} << false
+    QTest::newRow("record changed") << "change" << false << QStringList{"/a.mp3"}
                                     << QStringList{"/a.mp3=Theirs", "/b.mp3=Take"};
-    QTest::newRow("record removed") << "remove" << false << QStringList{"/b.mp3"} << false
-                                    << QStringList{"/a.mp3=Take"};
+    QTest::newRow("record removed") << "remove" << false << QStringList{"/b.mp3"} << QStringList{"/a.mp3=Take"};
     QTest::newRow("record removed, one of mine meanwhile")
-        << "remove" << true << QStringList{"/b.mp3"} << false << QStringList{"/a.mp3=Take", "/mine.mp3=Mine"};
+        << "remove" << true << QStringList{"/b.mp3"} << QStringList{"/a.mp3=Take", "/mine.mp3=Mine"};
     // Not by a copy of the program: every record held is written back.
-    QTest::newRow("file removed") << "delete" << false << QStringList{} << true << base;
-    QTest::newRow("file damaged") << "damage" << false << QStringList{} << true << base;
+    QTest::newRow("file removed") << "delete" << false << QStringList{} << base;
+    QTest::newRow("file damaged") << "damage" << false << QStringList{} << base;
     QTest::newRow("file damaged, one of mine meanwhile")
-        << "damage" << true << QStringList{} << true << (base + QStringList{"/mine.mp3=Mine"});
+        << "damage" << true << QStringList{} << (base + QStringList{"/mine.mp3=Mine"});
 }
 
 void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
@@ -314,7 +315,8 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
     QFETCH(QString, change);
     QFETCH(bool, mineMeanwhile);
     QFETCH(QStringList, told);
-    QFETCH(bool, lost);
+    // Not by a copy of the program: told that the file was lost and written back.
+    const bool lost = change == QLatin1String("delete") || change == QLatin1String("damage");
     QFETCH(QStringList, expected);
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/a.mp3"))));
     QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(QStringLiteral("/b.mp3"))));
@@ -356,10 +358,7 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
         heard.sort();
         QCOMPARE(heard, told);
         QCOMPARE(losses, lost ? 1 : 0);
-        QStringList inMemory;
-        for (const convertedInfo &info : QVideoSettingXml::analysisConvertedInfo())
-            inMemory << info.convertedPath + QLatin1Char('=') + info.title;
-        QCOMPARE(inMemory, expected);
+        QCOMPARE(historyInMemory(), expected);
         QCOMPARE(historyOnDisk(), expected);
         const QList<StateFileNotices::Notice> notices = StateFileNotices::takeAll();
         QCOMPARE(notices.size(), lost ? 1 : 0);
