@@ -30,10 +30,9 @@ public:
 
     // A null row is ignored.
     void AddAudioChunk(IBaseChunk *row);
-    // A copy of the pointers; the rows stay the entry's.
-    std::vector<IBaseChunk *> GetAudioDatasList() const { return m_rows; }
-    // The same without a copy, valid until the entry's rows change.
-    const std::vector<IBaseChunk *> &rows() const { return m_rows; }
+    // The entry's row pointers, valid until its rows change: a caller that
+    // changes them copies first. The rows stay the entry's.
+    const std::vector<IBaseChunk *> &GetAudioDatasList() const { return m_rows; }
     // The row is one of the entry's (its pointers looked through, never the rows).
     bool holds(const IBaseChunk *row) const;
     // Replaces the pointers without deleting the old rows.

@@ -267,7 +267,9 @@ void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, st
     std::vector<IBaseChunk *> going;
     std::vector<IBaseChunk *> kept;
     std::unordered_set<std::string_view> copied;
-    for (IBaseChunk *item : shown->GetAudioDatasList()) {
+    // A copy: a row placed again (rowChanged) rewrites the shown entry's list.
+    const std::vector<IBaseChunk *> rows = shown->GetAudioDatasList();
+    for (IBaseChunk *item : rows) {
         auto *copy = dynamic_cast<QAudioFileChunk *>(item);
         const auto found = copy ? byPath.find(copy->textView(QRowTexts::FilePath)) : byPath.end();
         if (found == byPath.end()) {

@@ -23,7 +23,7 @@ const std::vector<IBaseChunk *> *QLibraryPlayOrder::rows() const
     // "All Recordings" holds the master rows: read where they are kept.
     if (entry == rows.current().allEntry() || entry->isAllRecordings())
         return &rows.all();
-    return &entry->rows();
+    return &entry->GetAudioDatasList();
 }
 
 bool QLibraryPlayOrder::playable(const std::vector<IBaseChunk *> &rows, IBaseChunk *item) const

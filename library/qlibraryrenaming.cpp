@@ -87,7 +87,7 @@ void QLibraryRenaming::renamePlayingCopies(const std::string &oldPath, const QSt
     if (!playing || playing == current.shownEntry() || playing == current.allEntry()
         || playing->isAllRecordings())
         return;
-    for (IBaseChunk *item : playing->rows()) {
+    for (IBaseChunk *item : playing->GetAudioDatasList()) {
         auto *copy = dynamic_cast<QAudioFileChunk *>(item);
         if (copy && copy->textView(QRowTexts::FilePath) == oldPath) {
             copy->SetFileName(newName.toStdString());

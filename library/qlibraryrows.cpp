@@ -151,7 +151,7 @@ std::vector<IBaseChunk *> &QLibraryRows::settledAll() const
     };
     // "All Recordings" lets go of them too.
     QLibraryChunk *entry = m_current.allEntry();
-    if (entry && entry->rows().size() == m_all.size())
+    if (entry && entry->GetAudioDatasList().size() == m_all.size())
         settle(entry->rowsToEdit());
     settle(m_all);
     m_gone.clear();
@@ -174,7 +174,7 @@ void QLibraryRows::editAll(Edit edit)
 {
     std::vector<IBaseChunk *> &all = settledAll();
     QLibraryChunk *entry = m_current.allEntry();
-    const bool inStep = entry && entry->rows().size() == all.size();
+    const bool inStep = entry && entry->GetAudioDatasList().size() == all.size();
     edit(all);
     if (inStep)
         edit(entry->rowsToEdit());

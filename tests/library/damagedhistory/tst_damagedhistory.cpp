@@ -263,6 +263,7 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges_data()
         const QString in = shown == "Road" ? ", a playlist shown" : "";
         QTest::newRow(qPrintable("a record added" + in)) << "add" << shown;
         QTest::newRow(qPrintable("a record changed" + in)) << "change" << shown;
+        QTest::newRow(qPrintable("a record made oldest" + in)) << "move" << shown;
         QTest::newRow(qPrintable("a record removed" + in)) << "remove" << shown;
         QTest::newRow(qPrintable("a record leaves the playlist" + in)) << "leave" << shown;
     }
@@ -310,6 +311,12 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
         HistoryDocument::Element entry = doc.entries().at(at).element();
         entry.children.first().setAttribute("Title_", "Theirs");
         doc.replace(at, HistoryDocument::Entry(entry));
+    } else if (change == "move") {
+        // The first row placed again last, while the entry's rows are walked.
+        const int at = doc.findEntry(b, false);
+        HistoryDocument::Element entry = doc.entries().at(at).element();
+        entry.children.first().setAttribute("Create_time_", "01-01-2023 10:00");
+        doc.replace(at, HistoryDocument::Entry(entry));
     } else if (change == "leave") {
         const int at = doc.findEntry(b, false);
         HistoryDocument::Element entry = doc.entries().at(at).element();
@@ -328,14 +335,16 @@ void TestDamagedHistory::rowsFollowWhatAnotherCopyChanges()
         other.countSave();
     }
     const bool leaves = change == "remove" || (change == "leave" && shown == "Road");
-    const QStringList expected = change == "add" ? QStringList{"d", "b", "a"}
-                                 : leaves        ? QStringList{"a"}
-                                                 : QStringList{"b", "a"};
+    const QStringList expected = change == "add"    ? QStringList{"d", "b", "a"}
+                                 : change == "move" ? QStringList{"a", "b"}
+                                 : leaves           ? QStringList{"a"}
+                                                    : QStringList{"b", "a"};
     // The library's rows took the change in...
     const auto master = [&](const QString &path) { return lib.table.rows().masterOf(path.toStdString()); };
     QTRY_VERIFY_WITH_TIMEOUT(change == "add"      ? master(d) != nullptr
                              : change == "remove" ? master(b) == nullptr
                              : change == "change" ? master(a)->qtext(QRowTexts::Title) == "Theirs"
+                             : change == "move"   ? !shownWhenFollowed.isEmpty()
                                                   : master(b)->GetListsBelong().isEmpty(),
                              10000);
     // ...and the entry on screen in the same turn.

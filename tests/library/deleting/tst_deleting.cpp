@@ -84,16 +84,14 @@ private:
     QTemporaryDir m_dir;
     QString m_out;
     int m_answer = 0;
-    int m_asked = 0;
-    QString m_question;
+    QStringList m_told; // what the user was asked and told, in turn
 };
 
 void TestLibraryDeleting::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QLibraryQuestions::setAnswerer([this](const QString &text) {
-        ++m_asked;
-        m_question = text;
+        m_told << text;
         return m_answer;
     });
 }
@@ -102,7 +100,7 @@ void TestLibraryDeleting::init()
 {
     m_out = freshLibrary(m_dir.filePath("out"));
     QVERIFY(QDir(m_out).exists());
-    m_asked = 0;
+    m_told.clear();
 }
 
 void TestLibraryDeleting::cleanup()
@@ -164,8 +162,8 @@ void TestLibraryDeleting::removeAndDeleteInEachEntry()
         const int row = lib.shownNames().indexOf("b");
         lib.table.deletion()->OnDeleteItem(lib.table.sortModel()->index(row, 7));
         QVERIFY(lib.deletionsDone());
-        QCOMPARE(m_asked, 1);
-        QCOMPARE(m_question,
+        QCOMPARE(m_told.size(), 1);
+        QCOMPARE(m_told.last(),
                  "Do you want to delete the selected files or just move \nthe files from the list?");
         QVERIFY(!lib.shownNames().contains("b"));
         QCOMPARE(QFile::exists(m_b), answer == 1);
@@ -286,11 +284,7 @@ void TestLibraryDeleting::filesThatCannotBeDeletedStayListed()
     QVERIFY(QVideoSettingXml::saveConvertedInfos(records));
     QVERIFY(QVideoSettingXml::AppendPlayList("Road"));
     const QStringList blocked{paths.at(7), paths.at(93)};
-    QStringList told;
-    QLibraryQuestions::setAnswerer([&told](const QString &text) {
-        told << text;
-        return 2;
-    });
+    m_answer = 2;
     Library lib;
     for (const QString &path : blocked) {
         QVERIFY(QFile::remove(path));
@@ -305,16 +299,12 @@ void TestLibraryDeleting::filesThatCannotBeDeletedStayListed()
         lib.table.deletion()->OnActDeleteAllFiles();
     }
     QVERIFY(lib.deletionsDone());
-    QTRY_COMPARE(told.size(), 2); // the question, then what could not be deleted
-    QLibraryQuestions::setAnswerer([this](const QString &) {
-        ++m_asked;
-        return m_answer;
-    });
+    QTRY_COMPARE(m_told.size(), 2); // the question, then what could not be deleted
     for (const QString &path : blocked) {
-        QVERIFY2(told.last().contains(path), qPrintable(told.last()));
+        QVERIFY2(m_told.last().contains(path), qPrintable(m_told.last()));
         QVERIFY(QFileInfo(path).isDir());
     }
-    QVERIFY2(told.last().contains(QString::fromLocal8Bit(std::strerror(EISDIR))), qPrintable(told.last()));
+    QVERIFY2(m_told.last().contains(QString::fromLocal8Bit(std::strerror(EISDIR))), qPrintable(m_told.last()));
     for (const QString &path : paths)
         QCOMPARE(QFileInfo::exists(path), blocked.contains(path));
     // The table, the master rows and History.xml agree: the two alone.
@@ -342,14 +332,14 @@ void TestLibraryDeleting::selectedRowsAndTheRunningRecording()
     QAudioFileTableView *view = lib.table.tableView();
     // The Delete key with nothing selected asks nothing.
     QTest::keyClick(&lib.table, Qt::Key_Delete);
-    QCOMPARE(m_asked, 0);
+    QCOMPARE(m_told.size(), 0);
     lib.table.recordings()->AddAudioFile(m_out + "/REC_live.mp3", true);
     QFile(m_out + "/REC_live.mp3").open(QIODevice::WriteOnly);
     view->selectAll();
     m_answer = 2;
     QTest::keyClick(&lib.table, Qt::Key_Delete);
     QVERIFY(lib.deletionsDone());
-    QCOMPARE(m_asked, 1);
+    QCOMPARE(m_told.size(), 1);
     QCOMPARE(lib.shownNames(), QStringList({"REC_live"}));
     QVERIFY(QFile::exists(m_out + "/REC_live.mp3"));
     for (const QString &path : {m_a, m_b, m_c})
@@ -357,7 +347,7 @@ void TestLibraryDeleting::selectedRowsAndTheRunningRecording()
     QCOMPARE(historyPaths(), QStringList());
     // The running row's own Delete button does nothing either.
     lib.table.deletion()->OnDeleteItem(lib.table.sortModel()->index(0, 7));
-    QCOMPARE(m_asked, 1);
+    QCOMPARE(m_told.size(), 1);
     QVERIFY(lib.table.rows().current().recordingRow());
 }
 
@@ -370,7 +360,7 @@ void TestLibraryDeleting::cancelChangesNothing()
     lib.table.deletion()->OnActDeleteFile();
     lib.table.deletion()->OnActDeleteAllFiles();
     lib.table.deletion()->OnDeleteItem(lib.table.sortModel()->index(0, 7));
-    QCOMPARE(m_asked, 3);
+    QCOMPARE(m_told.size(), 3);
     QCOMPARE(lib.shownNames().size(), 3);
     QCOMPARE(historyPaths().size(), 3);
 }
@@ -689,17 +679,7 @@ void TestLibraryDeleting::aRowRenamedWhileDeleteAllRuns()
             proceed.acquire();
         }
     });
-    QStringList told;
-    QLibraryQuestions::setAnswerer([&told](const QString &text) {
-        told << text;
-        return 2;
-    });
-    const auto answerer = qScopeGuard([this] {
-        QLibraryQuestions::setAnswerer([this](const QString &) {
-            ++m_asked;
-            return m_answer;
-        });
-    });
+    m_answer = 2;
     Library lib;
     // Gone before the library, which waits for its worker.
     const auto release = qScopeGuard([&] {
@@ -718,11 +698,11 @@ void TestLibraryDeleting::aRowRenamedWhileDeleteAllRuns()
     QCOMPARE(historyPaths(), renamed ? QStringList{z} : QStringList());
     if (renamed) {
         // The question, then what was not deleted.
-        QTRY_COMPARE(told.size(), 2);
-        QVERIFY2(told.last().contains(m_c) && told.last().contains("renamed"), qPrintable(told.last()));
+        QTRY_COMPARE(m_told.size(), 2);
+        QVERIFY2(m_told.last().contains(m_c) && m_told.last().contains("renamed"), qPrintable(m_told.last()));
     }
     QCoreApplication::processEvents();
-    QCOMPARE(told.size(), renamed ? 2 : 1);
+    QCOMPARE(m_told.size(), renamed ? 2 : 1);
 }
 
 void TestLibraryDeleting::sameNamesInTwoFoldersKeepTheirOwnPlaylists_data()

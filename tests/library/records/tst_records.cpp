@@ -757,9 +757,6 @@ void TestLibraryRecords::aLargeHistoryIsReadOnSeveralThreadsAsInOnePass()
 
     QStringList rowPaths, rowless, formatsToFill;
     QSet<QString> dropped, unmarked;
-    for (int i = kRecords - 1; i >= 0; --i)
-        if (!missing(i) && !video(i))
-            rowPaths << pathOf(i); // the newest first
     for (int i = 0; i < kRecords; ++i) {
         if (missing(i)) {
             dropped << pathOf(i);
@@ -767,7 +764,9 @@ void TestLibraryRecords::aLargeHistoryIsReadOnSeveralThreadsAsInOnePass()
         }
         if (video(i))
             rowless << pathOf(i);
-        else if (noFormat(i))
+        else
+            rowPaths.prepend(pathOf(i)); // the newest first
+        if (!video(i) && noFormat(i))
             formatsToFill << pathOf(i);
         if (isNew(i))
             unmarked << pathOf(i);

@@ -47,6 +47,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <QtTest>
@@ -578,34 +579,30 @@ void TestLibraryTable::aSearchStaysThroughChangesToItsRows_data()
     // change is made: the rows shown, and the info line's sums of them.
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("shown");
-    const auto songs = [](std::initializer_list<int> left) {
+    const auto songs = [](const QList<int> &numbers) {
         QStringList names;
-        for (int i : left)
+        for (int i : numbers)
             names << QString("song %1").arg(i, 2, 10, QChar('0'));
         return names;
     };
-    QList<int> all;
-    for (int i = 23; i >= 0; --i)
-        all << i;
-    const auto without = [&](QList<int> list, std::initializer_list<int> gone) {
-        for (int i : gone)
-            list.removeAll(i);
-        QStringList names;
-        for (int i : list)
-            names << QString("song %1").arg(i, 2, 10, QChar('0'));
-        return names;
+    // Newest first, but for the numbers gone.
+    const auto without = [&songs](std::initializer_list<int> gone) {
+        QList<int> left;
+        for (int i = 23; i >= 0; --i)
+            if (!std::count(gone.begin(), gone.end(), i))
+                left << i;
+        return songs(left);
     };
-    QTest::newRow("none") << "none" << without(all, {});
+    const QStringList all = without({});
+    QTest::newRow("none") << "none" << all;
     QTest::newRow("20 scattered rows removed") << "remove 20" << songs({3, 2, 1, 0});
-    QTest::newRow("one row removed") << "remove 1" << without(all, {23});
-    QTest::newRow("a row renamed out of the search") << "rename out" << without(all, {10});
-    QStringList byName;
-    for (int i = 0; i < 24; ++i)
-        if (i != 5)
-            byName << QString("song %1").arg(i, 2, 10, QChar('0'));
+    QTest::newRow("one row removed") << "remove 1" << without({23});
+    QTest::newRow("a row renamed out of the search") << "rename out" << without({10});
+    QStringList byName = without({5});
+    std::reverse(byName.begin(), byName.end());
     QTest::newRow("sorted, a row renamed to another place") << "rename moves" << (byName << "song 99");
-    QTest::newRow("a recording completes") << "record" << (QStringList{"song rec"} << without(all, {}));
-    QTest::newRow("a finished file added") << "add" << (QStringList{"song new"} << without(all, {}));
+    QTest::newRow("a recording completes") << "record" << (QStringList{"song rec"} << all);
+    QTest::newRow("a finished file added") << "add" << (QStringList{"song new"} << all);
 }
 
 void TestLibraryTable::aSearchStaysThroughChangesToItsRows()
