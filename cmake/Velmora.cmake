@@ -190,6 +190,12 @@ function(velmora_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # A sanitized test runs several times slower; on a busy machine the
+    # heaviest (large histories, the recorder's formats, the library table)
+    # took up to 300 s there against 30 to 160 s in the plain build.
+    if(VELMORA_SANITIZE OR VELMORA_TSAN)
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 2")
+    endif()
     if(ARG_SOUND)
         set(runs "${name}|--sound|pulseaudio" "${name}_pipewire|--pipewire|pipewire")
     else()
