@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 class QAudioFileChunk : public QHistoryChunk
 {
@@ -30,6 +31,15 @@ public:
 
     // Serial id of this row, never given to another (library/libraryitemids.h).
     quint64 itemId() const { return m_itemId; }
+
+    // The row an item of a list is, or null. Passes over every row ask it
+    // of each: the type is compared before the class tree is walked.
+    static QAudioFileChunk *of(IBaseChunk *item)
+    {
+        if (item && typeid(*item) == typeid(QAudioFileChunk))
+            return static_cast<QAudioFileChunk *>(item);
+        return dynamic_cast<QAudioFileChunk *>(item);
+    }
 
     void SetListsBelong(QList<std::string> names) { m_lists = std::move(names); }
     // The names as the history's record holds them.

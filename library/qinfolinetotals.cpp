@@ -231,7 +231,7 @@ void QInfoLineTotals::recount()
     m_bytes = 0;
     m_seconds = 0;
     const auto add = [this](IBaseChunk *item) {
-        if (auto *row = dynamic_cast<QAudioFileChunk *>(item)) {
+        if (auto *row = QAudioFileChunk::of(item)) {
             m_bytes += row->GetFileBytes();
             m_seconds += row->playSeconds();
         }

@@ -88,10 +88,26 @@ bool QLibraryChunk::isLatestRecordings() const
 
 bool QLibraryChunk::holdsCopyOf(const QAudioFileChunk &master) const
 {
-    if (master.GetAudioState() == QAudioFileChunk::AudioNoFile)
+    return copyTest()(master);
+}
+
+QLibraryChunk::CopyTest QLibraryChunk::copyTest() const
+{
+    CopyTest test;
+    if (isPlaylist()) {
+        test.m_kind = CopyTest::Named;
+        test.m_title = const_cast<QLibraryChunk *>(this)->GetTitle();
+    } else if (m_type == ListAll && !isAllRecordings()) {
+        test.m_kind = CopyTest::NewRows;
+    }
+    return test;
+}
+
+bool QLibraryChunk::CopyTest::operator()(const QAudioFileChunk &master) const
+{
+    if (m_kind == NoCopies || master.GetAudioState() == QAudioFileChunk::AudioNoFile)
         return false;
-    if (isPlaylist())
-        return master.GetListNamePos(const_cast<QLibraryChunk *>(this)->GetTitle()) >= 0;
-    return m_type == ListAll && !isAllRecordings() && master.isNewAdd()
-           && master.GetAudioState() != QAudioFileChunk::AudioRecording;
+    if (m_kind == Named)
+        return master.GetListNamePos(m_title) >= 0;
+    return master.isNewAdd() && master.GetAudioState() != QAudioFileChunk::AudioRecording;
 }

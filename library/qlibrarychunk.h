@@ -68,6 +68,19 @@ public:
     // recording); never a row whose file is gone. "All Recordings" shows the
     // master rows themselves, other entries none.
     bool holdsCopyOf(const QAudioFileChunk &master) const;
+    // The same question for many rows: what it asks of the entry (its kind
+    // and title) is taken once, not once per row.
+    class CopyTest
+    {
+    public:
+        bool operator()(const QAudioFileChunk &master) const;
+
+    private:
+        friend class QLibraryChunk;
+        enum Kind { NoCopies, NewRows, Named } m_kind = NoCopies;
+        std::string m_title;
+    };
+    CopyTest copyTest() const;
 
 private:
     quint64 m_itemId = 0;

@@ -267,6 +267,7 @@ void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, st
     std::vector<IBaseChunk *> going;
     std::vector<IBaseChunk *> kept;
     std::unordered_set<std::string_view> copied;
+    const QLibraryChunk::CopyTest holdsCopyOf = shown->copyTest();
     // A copy: a row placed again (rowChanged) rewrites the shown entry's list.
     const std::vector<IBaseChunk *> rows = shown->GetAudioDatasList();
     for (IBaseChunk *item : rows) {
@@ -278,7 +279,7 @@ void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, st
         }
         const std::optional<convertedInfo> &record = *found->second;
         const QAudioFileChunk *master = m_rows.masterOf(found->first);
-        if (!record || !master || !shown->holdsCopyOf(*master)) {
+        if (!record || !master || !holdsCopyOf(*master)) {
             going.push_back(item);
             continue;
         }
@@ -299,7 +300,7 @@ void QLibraryLoader::followInShownEntry(const std::unordered_map<std::string, st
         if (!info || copied.count(path))
             continue;
         QAudioFileChunk *master = m_rows.masterOf(path);
-        if (master && shown->holdsCopyOf(*master))
+        if (master && holdsCopyOf(*master))
             m_rows.showRow(m_controls.copyOf(master));
     }
 }

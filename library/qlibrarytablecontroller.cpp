@@ -87,9 +87,10 @@ void QLibraryTableController::makeEntryRows(QLibraryChunk *entry)
     m_rows.show({});
     entry->ClearAudioDatasList();
     // Made in the master rows' order, which is the table's.
+    const QLibraryChunk::CopyTest holdsCopyOf = entry->copyTest();
     for (IBaseChunk *item : m_rows.all()) {
-        auto *master = dynamic_cast<QAudioFileChunk *>(item);
-        if (!master || !entry->holdsCopyOf(*master))
+        auto *master = QAudioFileChunk::of(item);
+        if (!master || !holdsCopyOf(*master))
             continue;
         QAudioFileChunk *copy = m_controls.copyOf(master);
         entry->AddAudioChunk(copy);
@@ -106,7 +107,7 @@ void QLibraryTableController::purgeGoneRows()
     // they play.
     std::vector<QAudioFileChunk *> gone;
     for (IBaseChunk *item : m_rows.all()) {
-        auto *row = dynamic_cast<QAudioFileChunk *>(item);
+        auto *row = QAudioFileChunk::of(item);
         const int state = row ? row->GetAudioState() : 0;
         if (row && row->isDeleted()
             && (state < QAudioFileChunk::AudioRecording || state > QAudioFileChunk::AudioPause))
