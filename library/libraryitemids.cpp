@@ -61,6 +61,9 @@ struct Registry
     ItemsById items;
     int nextHandle = 0;
     QMap<int, Watcher> watchers;
+    // The watchers as one shared list: an item that goes takes it without
+    // copying each watcher (a switch of entries frees thousands of rows).
+    QList<Watcher> told;
 };
 
 Registry &registry()
@@ -86,7 +89,7 @@ void remove(quint64 id, IBaseChunk *item)
     {
         QMutexLocker lock(&r.mutex);
         r.items.remove(id);
-        watchers = r.watchers.values();
+        watchers = r.told;
     }
     for (const Watcher &watcher : watchers)
         watcher(id, item);
@@ -105,6 +108,7 @@ int watch(Watcher watcher)
     QMutexLocker lock(&r.mutex);
     const int handle = ++r.nextHandle;
     r.watchers.insert(handle, std::move(watcher));
+    r.told = r.watchers.values();
     return handle;
 }
 
@@ -113,6 +117,7 @@ void unwatch(int handle)
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     r.watchers.remove(handle);
+    r.told = r.watchers.values();
 }
 
 } // namespace LibraryItemIds

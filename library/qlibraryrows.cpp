@@ -271,7 +271,7 @@ void QLibraryRows::addRow(IBaseChunk *row)
         [&] { insertAt(m_shown, size_t(at), row); });
 }
 
-void QLibraryRows::show(std::vector<IBaseChunk *> rows)
+void QLibraryRows::show(const std::vector<IBaseChunk *> &rows)
 {
     if (rows == m_shown)
         return;
@@ -285,11 +285,16 @@ void QLibraryRows::show(std::vector<IBaseChunk *> rows)
         for (IBaseChunk *row : rows)
             m_index.add(row, QRowIndex::Shown, 0);
     }
-    keepRoom(rows);
     ++m_generation;
+    // Copied into the room the list has: a large list taken anew would
+    // fault in every page of a fresh block.
     around(
         m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); },
-        [&] { m_shown = std::move(rows); });
+        [&] {
+            m_shown.clear();
+            keepRoom(m_shown, rows.size() + 1);
+            m_shown.assign(rows.begin(), rows.end());
+        });
 }
 
 void QLibraryRows::showRow(IBaseChunk *row)

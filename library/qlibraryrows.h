@@ -56,7 +56,7 @@ public:
     const std::vector<IBaseChunk *> &shown() const { return m_shown; }
     // Shows these rows (in the table's order) in one change; nothing when
     // they are the ones shown.
-    void show(std::vector<IBaseChunk *> rows);
+    void show(const std::vector<IBaseChunk *> &rows);
     // A row joins the shown rows (and the shown entry's) at its place.
     void showRow(IBaseChunk *row);
     // The row's cells changed: it moves to its new place where the order
