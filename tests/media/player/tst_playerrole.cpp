@@ -542,8 +542,17 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     // for a capture it could not keep up with.
     QVERIFY2(old + remade < 3.06 && old + remade > 2.94 - TestSupport::serverCycleSeconds() - missed,
              qPrintable(figures));
-    // And the new level is the one asked for.
-    const double now = SoundLevel::medianDb(heard, from + old + 0.2, from + old + std::min(1.3, remade));
+    // And the new level is the one asked for, read from where it begins: a
+    // gap the server left in the old level's sound puts that later in the
+    // capture than `old` (gaps not counted) says.
+    double switched = from + old;
+    while (switched + 0.01 <= SoundLevel::seconds(heard)) {
+        const double db = SoundLevel::rmsDb(SoundLevel::slice(heard, switched, switched + 0.01));
+        if (db > -50 && std::abs(db - changed) < std::abs(db - level))
+            break;
+        switched += 0.01;
+    }
+    const double now = SoundLevel::medianDb(heard, switched + 0.2, switched + std::min(1.3, remade));
     QVERIFY2(std::abs(now - changed) < 1.0, qPrintable(figures + QString("; then %1 dB").arg(now)));
 }
 
