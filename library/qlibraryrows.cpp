@@ -501,6 +501,7 @@ void QLibraryRows::setFileGone(std::string_view path, bool gone)
     if (QAudioFileChunk *master = masterOf(path)) {
         master->setIsDeleted(gone);
         master->SetAudioState(gone ? QAudioFileChunk::AudioNoFile : QAudioFileChunk::AudioNormal);
+        m_mayHoldGone = m_mayHoldGone || gone;
     }
 }
 

@@ -112,6 +112,11 @@ public:
     // The master row of the file is marked gone from the disk (or back):
     // its deleted flag, and its state "no file" (or normal).
     void setFileGone(std::string_view path, bool gone);
+    // Whether a master row may be marked gone: set when one is, and left
+    // as the purge of gone rows finds (one kept while it plays). Spares a
+    // switch to "All Recordings" a walk over every row for none.
+    bool mayHoldGoneRows() const { return m_mayHoldGone; }
+    void setMayHoldGoneRows(bool may) { m_mayHoldGone = may; }
 
 private:
     void itemGone(quint64 id, IBaseChunk *item);
@@ -147,6 +152,7 @@ private:
     // The shown list is the master list itself ("All Recordings" shown):
     // the index then marks no row shown, and a master row is shown.
     bool m_shownIsAll = false;
+    bool m_mayHoldGone = false;
     QLibraryCurrent m_current;
     QEntryCache m_entries;
     QRowOrder m_order;

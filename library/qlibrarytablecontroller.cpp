@@ -59,6 +59,8 @@ void QLibraryTableController::OnChangeList(quint64 entryId)
         m_rows.current().setShownEntry(entry);
         if (!m_rows.entries().isFresh(entry->GetTitle()))
             makeEntryRows(entry);
+        else if (isAllRecordings(entry))
+            purgeGoneRows(); // one kept while it played, the last time
         m_rows.show(entry->GetAudioDatasList());
     });
     showLoading();
@@ -105,14 +107,21 @@ void QLibraryTableController::purgeGoneRows()
 {
     // Master rows whose files were found gone leave the library, unless
     // they play.
+    if (!m_rows.mayHoldGoneRows())
+        return;
     std::vector<QAudioFileChunk *> gone;
+    bool playingGone = false;
     for (IBaseChunk *item : m_rows.all()) {
         auto *row = QAudioFileChunk::of(item);
-        const int state = row ? row->GetAudioState() : 0;
-        if (row && row->isDeleted()
-            && (state < QAudioFileChunk::AudioRecording || state > QAudioFileChunk::AudioPause))
+        if (!row || !row->isDeleted())
+            continue;
+        const int state = row->GetAudioState();
+        if (state < QAudioFileChunk::AudioRecording || state > QAudioFileChunk::AudioPause)
             gone.push_back(row);
+        else
+            playingGone = true;
     }
+    m_rows.setMayHoldGoneRows(playingGone);
     if (gone.empty())
         return;
     // The rows go in one change of the lists and the model, before any of

@@ -78,6 +78,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -534,8 +535,16 @@ public:
         m_view->scrollTo(index);
         return m_view->visualRect(index).center();
     }
+    // The pointer come over the row, as the window system tells the viewport
+    // before a click reaches it (the table prepares what a row's buttons open).
+    void pointAt(int row)
+    {
+        QMouseEvent move(QEvent::MouseMove, cellCentre(row), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view->viewport(), &move);
+    }
     void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        pointAt(row);
         const QPoint at = cellCentre(row);
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, modifiers, at);
     }
@@ -543,6 +552,7 @@ public:
     // as a double click (QTest sends that alone), then its release.
     void doubleClick(int row)
     {
+        pointAt(row);
         const QPoint at = cellCentre(row);
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -905,7 +915,11 @@ int main(int argc, char *argv[])
         const int hourRow = table.rowNamed(QStringLiteral("one hour session"));
         const QModelIndex hourIndex = table.model()->index(hourRow, Table::kName);
         steps.run(
-            name, [&] { Reach::clickEdit(window, hourIndex); },
+            name,
+            [&] {
+                table.pointAt(hourRow);
+                Reach::clickEdit(window, hourIndex);
+            },
             [&] {
                 QVideoEditingDlg *dialog = Reach::editDialog(window);
                 return dialog && dialog->isVisible() && dialog->isFileLoaded();

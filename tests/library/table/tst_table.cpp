@@ -113,6 +113,8 @@ private slots:
     void finishedFileJoinsTheShownPlaylist();
     void rowsJoiningAndLeavingKeepTheSelection();
     void playingRowsAndEntries();
+    void aRowFoundGoneLeavesWhenAllRecordingsShowsAgain_data();
+    void aRowFoundGoneLeavesWhenAllRecordingsShowsAgain();
     void nextTrackFollowsRowsThatCameAndWent();
     void playOrderFollowsTheTable_data();
     void playOrderFollowsTheTable();
@@ -880,6 +882,41 @@ void TestLibraryTable::rowsJoiningAndLeavingKeepTheSelection()
     QCOMPARE(resets.count(), 0);
     QVERIFY(lib.table.infoLabel()->text().startsWith("3 Audios, "));
     QVERIFY(!QVideoSettingXml::GetConvertedInfo(b));
+}
+
+void TestLibraryTable::aRowFoundGoneLeavesWhenAllRecordingsShowsAgain_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("not playing") << false;
+    QTest::newRow("playing: it waits for the next return") << true;
+}
+
+void TestLibraryTable::aRowFoundGoneLeavesWhenAllRecordingsShowsAgain()
+{
+    QFETCH(bool, playing);
+    const QString gone = file("found-gone.mp3"), stays = file("stays.mp3");
+    QVERIFY(!gone.isEmpty() && !stays.isEmpty());
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(gone, "01-01-2024 10:00")));
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(stays, "02-01-2024 10:00")));
+    Library lib;
+    QVERIFY(lib.loaded);
+    QCOMPARE(lib.shownNames(), QStringList({"stays", "found-gone"}));
+    // Deleted behind the program's back, the file is found gone by a click.
+    QVERIFY(QFile::remove(gone));
+    lib.table.controller()->OnClickItem(lib.shownIndex("found-gone"));
+    QAudioFileChunk *master = lib.table.rows().masterOf(gone.toStdString());
+    QVERIFY(master && master->isDeleted());
+    const auto returnToAll = [&] { return lib.show("Latest Recordings") && lib.show("All Recordings"); };
+    if (playing) {
+        master->SetAudioState(QAudioFileChunk::AudioPlaying);
+        QVERIFY(returnToAll());
+        QCOMPARE(lib.shownNames(), QStringList({"stays", "found-gone"}));
+        master->SetAudioState(QAudioFileChunk::AudioNoFile);
+    }
+    QVERIFY(returnToAll());
+    QCOMPARE(lib.shownNames(), QStringList({"stays"}));
+    QVideoSettingXml::waitForHistory();
+    QCOMPARE(historyPaths(), QStringList({stays}));
 }
 
 void TestLibraryTable::playingRowsAndEntries()
