@@ -59,8 +59,8 @@ void QLibraryTableController::OnChangeList(quint64 entryId)
         m_rows.current().setShownEntry(entry);
         if (!m_rows.entries().isFresh(entry->GetTitle()))
             makeEntryRows(entry);
-        else if (isAllRecordings(entry))
-            purgeGoneRows(); // one kept while it played, the last time
+        if (isAllRecordings(entry))
+            purgeGoneRows();
         m_rows.show(entry->GetAudioDatasList());
     });
     showLoading();
@@ -72,7 +72,6 @@ void QLibraryTableController::makeEntryRows(QLibraryChunk *entry)
     m_rows.entries().markFresh(entry->GetTitle());
     if (isAllRecordings(entry)) {
         m_rows.setAllEntry(entry);
-        purgeGoneRows();
         return;
     }
     if (entry->GetListType() != QLibraryChunk::ListAll && !entry->isPlaylist())

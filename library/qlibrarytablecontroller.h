@@ -49,9 +49,10 @@ public slots:
 
 private:
     // The copies of a "Latest Recordings" or playlist entry, made again
-    // from the master rows; for "All Recordings" the master rows whose
-    // files are gone leave.
+    // from the master rows.
     void makeEntryRows(QLibraryChunk *entry);
+    // On each switch to "All Recordings": the master rows whose files were
+    // found gone leave, unless they play.
     void purgeGoneRows();
     bool isAllRecordings(QLibraryChunk *entry) const;
     void showTotals();
