@@ -3,6 +3,11 @@
 #include "common/qianyutil.h"
 #include "library/libraryitemids.h"
 
+// A row is one block of the allocator's 96-byte size (88 bytes and its
+// header): a large library holds a row per record, and one more field
+// would make every row a block of 112.
+static_assert(sizeof(void *) != 8 || sizeof(QAudioFileChunk) <= 88, "a row outgrew its block");
+
 QAudioFileChunk::QAudioFileChunk()
     : m_itemId(LibraryItemIds::add(this))
 {

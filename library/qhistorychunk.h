@@ -108,20 +108,22 @@ private:
     void readPlayTime();
     void readPath();
 
-    QRowTexts m_texts;
-    // The created time's number, when m_hasCreatedKey (kept apart from
-    // its flag, which packs with the others).
-    qint64 m_createdKey = 0;
     // Sets the row's bytes or seconds, counting the change.
     static void setAmount(qint64 &amount, qint64 value);
-    qint64 m_playSeconds = 0;
-    qint64 m_fileBytes = 0;
-    quint32 m_pathHash = 0;
-    // One byte: a large library has many rows.
+
+    // A large library has many rows: the flags come first, in one byte that
+    // fills the base's last padding, and the path's hash last, where the
+    // derived row's own fields pack after it.
     bool m_video : 1;
     bool m_newAdd : 1;
     bool m_hasCreateTime : 1;
     bool m_hasCreatedKey : 1;
+    QRowTexts m_texts;
+    // The created time's number, when m_hasCreatedKey.
+    qint64 m_createdKey = 0;
+    qint64 m_playSeconds = 0;
+    qint64 m_fileBytes = 0;
+    quint32 m_pathHash = 0;
 };
 
 // Key of the fixed-item flag in an item's key/value store.

@@ -51,8 +51,7 @@ QRowControls::QRowControls()
     m_operate->setDrawSpacing(12);
     ControlAttribute shown;
     shown.type = controlTypeButton;
-    m_records = std::make_shared<QChunkControl::Records>(
-        QChunkControl::Records{{m_edit.get(), shown}, {m_delete.get(), shown}});
+    m_records = QChunkControl::makeShared(QChunkControl::Records{{m_edit.get(), shown}, {m_delete.get(), shown}});
 }
 
 QRowControls::~QRowControls() = default;

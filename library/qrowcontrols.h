@@ -82,5 +82,5 @@ private:
     std::unique_ptr<QDelegateControl> m_playControl;
     std::unique_ptr<QDelegateControl> m_operate;
     // Edit and Delete, shown: what every row's records start as.
-    std::shared_ptr<QChunkControl::Records> m_records;
+    QChunkControl::Shared m_records;
 };

@@ -171,6 +171,16 @@ bool IBaseChunk::remove()
     return true;
 }
 
+QDataStorage::Values *IBaseChunk::storedValues(bool make)
+{
+    if (!m_rare) {
+        if (!make)
+            return nullptr;
+        m_rare = std::make_unique<Rare>();
+    }
+    return &m_rare->values;
+}
+
 void IBaseChunk::setColumnEnable(int column, bool on)
 {
     if (column < 0 || column > 31)

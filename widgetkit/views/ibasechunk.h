@@ -76,6 +76,9 @@ public:
     // Empty until a control is added; one short block per item then.
     QChunkControl *getChunkControl() { return &m_chunkControl; }
 
+protected:
+    Values *storedValues(bool make) override;
+
 private:
     // What most items of a large list never set here, kept apart so that
     // such a list's items carry none of it (the recordings table's rows
@@ -96,6 +99,8 @@ private:
         double sortValue = 0.0;
         int id = 0;
         int imageLength = 0;
+        // The key/value store's.
+        Values values;
         // Made with the item when it is made with one.
         std::unique_ptr<QMutex> mutex;
     };

@@ -2,7 +2,7 @@
 
 QChunkControl::~QChunkControl() = default;
 
-void QChunkControl::share(std::shared_ptr<Records> records)
+void QChunkControl::share(Shared records)
 {
     m_records = std::move(records);
 }
@@ -11,10 +11,10 @@ QChunkControl::Records &QChunkControl::own()
 {
     // Items of one list live on one thread: no other holder appears meanwhile.
     if (!m_records)
-        m_records = std::make_shared<Records>();
-    else if (m_records.use_count() > 1)
-        m_records = std::make_shared<Records>(*m_records);
-    return *m_records;
+        m_records = makeShared(Records());
+    else if (m_records->ref.loadRelaxed() > 1)
+        m_records = makeShared(m_records->records);
+    return m_records->records;
 }
 
 void QChunkControl::addControl(QWidget *widget, controlType type)
@@ -47,7 +47,7 @@ const ControlAttribute *QChunkControl::attributeOf(QWidget *widget) const
 {
     if (!m_records)
         return nullptr;
-    for (const auto &entry : *m_records)
+    for (const auto &entry : m_records->records)
         if (entry.first == widget)
             return &entry.second;
     return nullptr;

@@ -3,7 +3,9 @@
 // widget serves every row of a list; its record here holds what differs for
 // this item.
 
-#include <memory>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
+
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,18 @@ public:
     // An item has a control or two, and a large list has many items: the
     // records sit in one short block, looked through in order.
     using Records = std::vector<std::pair<QWidget *, ControlAttribute>>;
+    // Records several items hold at once. A pointer with its count in the
+    // block it points to: every row of a large table carries one.
+    struct SharedRecords : QSharedData
+    {
+        explicit SharedRecords(Records from = Records())
+            : records(std::move(from))
+        {
+        }
+        Records records;
+    };
+    using Shared = QExplicitlySharedDataPointer<SharedRecords>;
+    static Shared makeShared(Records records) { return Shared(new SharedRecords(std::move(records))); }
 
     QChunkControl() = default;
     ~QChunkControl();
@@ -37,7 +51,7 @@ public:
 
     // The item's records become a set other items share: the rows of a
     // large list carry none of their own until one of theirs is written.
-    void share(std::shared_ptr<Records> records);
+    void share(Shared records);
     // Registers the widget with a fresh record; a registered widget gets its
     // defaults back. A null widget is ignored.
     void addControl(QWidget *widget, controlType type);
@@ -46,12 +60,12 @@ public:
     ControlAttribute *getControlAttribute(QWidget *widget);
     // The widget's record for reading, null when never registered.
     const ControlAttribute *attributeOf(QWidget *widget) const;
-    int count() const { return m_records ? static_cast<int>(m_records->size()) : 0; }
+    int count() const { return m_records ? static_cast<int>(m_records->records.size()) : 0; }
 
 private:
     // The records, the item's own: copied first when others share them.
     Records &own();
 
     // Null until a control is added.
-    std::shared_ptr<Records> m_records;
+    Shared m_records;
 };

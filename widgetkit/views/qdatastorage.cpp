@@ -2,27 +2,21 @@
 
 #include <cstring>
 
-QDataStorage::Values &QDataStorage::values()
-{
-    if (!m_values)
-        m_values = std::make_unique<Values>();
-    return *m_values;
-}
-
 template <typename T>
 void QDataStorage::storeRaw(std::string &&key, T value)
 {
-    values()[std::move(key)] = std::string(reinterpret_cast<const char *>(&value), sizeof(T));
+    (*storedValues(true))[std::move(key)] = std::string(reinterpret_cast<const char *>(&value), sizeof(T));
 }
 
 template <typename T>
 T QDataStorage::loadRaw(const std::string &key) const
 {
     T value{};
-    if (!m_values)
+    const Values *values = storedValues();
+    if (!values)
         return value;
-    const auto it = m_values->find(key);
-    if (it == m_values->end() || it->second.size() < sizeof(T))
+    const auto it = values->find(key);
+    if (it == values->end() || it->second.size() < sizeof(T))
         return value;
     std::memcpy(&value, it->second.data(), sizeof(T));
     return value;
@@ -30,7 +24,7 @@ T QDataStorage::loadRaw(const std::string &key) const
 
 void QDataStorage::setStringValue(std::string key, std::string value)
 {
-    values()[std::move(key)] = std::move(value);
+    (*storedValues(true))[std::move(key)] = std::move(value);
 }
 
 void QDataStorage::setIntValue(std::string key, int value)
@@ -55,10 +49,11 @@ void QDataStorage::setDoubleValue(std::string key, double value)
 
 std::string QDataStorage::getStringValue(std::string key)
 {
-    if (!m_values)
+    const Values *values = storedValues();
+    if (!values)
         return std::string();
-    const auto it = m_values->find(key);
-    return it == m_values->end() ? std::string() : it->second;
+    const auto it = values->find(key);
+    return it == values->end() ? std::string() : it->second;
 }
 
 int QDataStorage::getIntValue(std::string key)

@@ -3,7 +3,6 @@
 // bytes of the stored value. The map does not remember the stored type.
 
 #include <map>
-#include <memory>
 #include <string>
 
 class QDataStorage
@@ -27,13 +26,17 @@ public:
     virtual bool getBoolValue(std::string key);
     virtual double getDoubleValue(std::string key);
 
+    using Values = std::map<std::string, std::string>;
+
+protected:
+    // Where the item keeps its values: null until the first store, which
+    // asks with `make`. The item keeps them with its other rare parts, so
+    // that an item of a large list that never stores a key carries no
+    // pointer for them.
+    virtual Values *storedValues(bool make) = 0;
+    const Values *storedValues() const { return const_cast<QDataStorage *>(this)->storedValues(false); }
+
 private:
     template <typename T> void storeRaw(std::string &&key, T value);
     template <typename T> T loadRaw(const std::string &key) const;
-
-    using Values = std::map<std::string, std::string>;
-    Values &values();
-
-    // Made on the first store: most items of a large list never store a key.
-    std::unique_ptr<Values> m_values;
 };

@@ -51,7 +51,7 @@ private slots:
 
 void TestItems::storeRoundTripsEveryType()
 {
-    QDataStorage store;
+    IBaseChunk store;
     store.setStringValue("s", std::string("a\0b", 3));
     store.setIntValue("i", -123456);
     store.setInt64Value("l", 0x123456789ALL);
@@ -75,7 +75,7 @@ void TestItems::storeRoundTripsEveryType()
 
 void TestItems::storeKeepsNativeBytes()
 {
-    QDataStorage store;
+    IBaseChunk store;
     store.setIntValue("n", 7);
     const std::string raw = store.getStringValue("n");
     QCOMPARE(raw.size(), sizeof(int));
@@ -95,7 +95,7 @@ void TestItems::narrowValueNeverReadPastItsWidth()
 {
     // A one-byte bool read as a double or an int64 must not touch memory past
     // the stored byte (the sanitizer build checks that); it reads as zero.
-    QDataStorage store;
+    IBaseChunk store;
     store.setBoolValue("b", true);
     QCOMPARE(store.getDoubleValue("b"), 0.0);
     QCOMPARE(store.getInt64Value("b"), 0LL);
@@ -281,15 +281,15 @@ void TestItems::sharedRecordsAreCopiedOnlyWhenWritten()
     QPushButton edit, remove, other;
     ControlAttribute hidden;
     hidden.hidden = true;
-    const auto set = std::make_shared<QChunkControl::Records>(
-        QChunkControl::Records{{&edit, ControlAttribute()}, {&remove, hidden}});
+    const QChunkControl::Shared set =
+        QChunkControl::makeShared(QChunkControl::Records{{&edit, ControlAttribute()}, {&remove, hidden}});
     IBaseChunk items[3];
     for (IBaseChunk &item : items)
         item.getChunkControl()->share(set);
     // Reading never copies: every item reads the one set.
     for (IBaseChunk &item : items) {
         QCOMPARE(item.getChunkControl()->count(), 2);
-        QCOMPARE(item.getChunkControl()->attributeOf(&edit), &set->at(0).second);
+        QCOMPARE(item.getChunkControl()->attributeOf(&edit), &set->records.at(0).second);
         QVERIFY(item.getChunkControl()->attributeOf(&remove)->hidden);
         QCOMPARE(item.getChunkControl()->attributeOf(&other), nullptr);
     }
@@ -309,13 +309,13 @@ void TestItems::sharedRecordsAreCopiedOnlyWhenWritten()
         break;
     }
     const bool copied = write != 3;
-    QCOMPARE(written->attributeOf(&edit) != &set->at(0).second, copied);
+    QCOMPARE(written->attributeOf(&edit) != &set->records.at(0).second, copied);
     // The others and the set itself are as they were.
-    QCOMPARE(set->size(), size_t(2));
-    QVERIFY(!set->at(0).second.hidden);
-    QVERIFY(set->at(1).second.hidden);
+    QCOMPARE(set->records.size(), size_t(2));
+    QVERIFY(!set->records.at(0).second.hidden);
+    QVERIFY(set->records.at(1).second.hidden);
     for (int i : {0, 2}) {
-        QCOMPARE(items[i].getChunkControl()->attributeOf(&edit), &set->at(0).second);
+        QCOMPARE(items[i].getChunkControl()->attributeOf(&edit), &set->records.at(0).second);
         QCOMPARE(items[i].getChunkControl()->count(), 2);
     }
     switch (write) {
