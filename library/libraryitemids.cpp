@@ -4,54 +4,75 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <algorithm>
+#include <deque>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace LibraryItemIds {
 namespace {
 
-// Items by id. Ids only grow, so appending keeps the list sorted; an item
-// that goes leaves a hole until holes are half the list.
+// Items by id, in pages of consecutive ids: ids only grow, so a large
+// history's rows, made one after another, fill whole pages and an item
+// costs its pointer. A page whose items have all gone is let go, and the
+// oldest pages leave the directory once empty; a page kept for one item
+// among gone ones (a recording made between playlist switches) costs 4 KB.
 class ItemsById
 {
 public:
     IBaseChunk *value(quint64 id) const
     {
-        const auto at = find(id);
-        return at == m_items.end() ? nullptr : at->second;
+        const Page *page = pageOf(id);
+        return page ? page->items[id & kPageMask] : nullptr;
     }
 
-    void append(quint64 id, IBaseChunk *item) { m_items.emplace_back(id, item); }
+    void append(quint64 id, IBaseChunk *item)
+    {
+        const quint64 number = id >> kPageBits;
+        if (m_pages.empty())
+            m_first = number;
+        while (number - m_first >= m_pages.size())
+            m_pages.emplace_back();
+        std::unique_ptr<Page> &page = m_pages[size_t(number - m_first)];
+        if (!page)
+            page = std::make_unique<Page>();
+        page->items[id & kPageMask] = item;
+        ++page->live;
+    }
 
     void remove(quint64 id)
     {
-        const auto at = find(id);
-        if (at == m_items.end() || !at->second)
+        Page *page = pageOf(id);
+        if (!page || !page->items[id & kPageMask])
             return;
-        m_items[size_t(at - m_items.begin())].second = nullptr;
-        if (++m_holes * 2 > m_items.size()) {
-            m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
-                                         [](const Entry &entry) { return !entry.second; }),
-                          m_items.end());
-            m_holes = 0;
-            if (m_items.capacity() > 2 * m_items.size() + 64)
-                m_items.shrink_to_fit();
+        page->items[id & kPageMask] = nullptr;
+        if (--page->live > 0)
+            return;
+        m_pages[size_t((id >> kPageBits) - m_first)].reset();
+        while (!m_pages.empty() && !m_pages.front()) {
+            m_pages.pop_front();
+            ++m_first;
         }
     }
 
 private:
-    using Entry = std::pair<quint64, IBaseChunk *>;
-
-    std::vector<Entry>::const_iterator find(quint64 id) const
+    static constexpr unsigned kPageBits = 9;
+    static constexpr quint64 kPageMask = (quint64(1) << kPageBits) - 1;
+    struct Page
     {
-        const auto at = std::lower_bound(m_items.begin(), m_items.end(), id,
-                                         [](const Entry &entry, quint64 key) { return entry.first < key; });
-        return at != m_items.end() && at->first == id ? at : m_items.end();
+        IBaseChunk *items[size_t(1) << kPageBits] = {};
+        size_t live = 0;
+    };
+
+    Page *pageOf(quint64 id) const
+    {
+        const quint64 number = id >> kPageBits;
+        if (m_pages.empty() || number < m_first || number - m_first >= m_pages.size())
+            return nullptr;
+        return m_pages[size_t(number - m_first)].get();
     }
 
-    std::vector<Entry> m_items;
-    size_t m_holes = 0;
+    std::deque<std::unique_ptr<Page>> m_pages;
+    quint64 m_first = 0;
 };
 
 struct Registry
