@@ -215,6 +215,7 @@ struct Play
     double silenceMs = 0; // put in between the first and the last sound heard
     int gaps = 0;
     double heardSeconds = 0;
+    bool heard = false;
     double firstSoundMs = -1; // from the play asked for to its first sound heard
     int writeGaps = -1;       // ours: gaps between writes longer than half the buffer
     int longestWriteGapMs = 0;
@@ -308,8 +309,13 @@ Play playOnce(const QString &program, const QStringList &args, bool ours)
     } else {
         play.underflows = log.count(QStringLiteral("Stream underrun"));
     }
-    if (ear.firstSound() >= 0)
-        play.firstSoundMs = 1000.0 * (ear.firstSound() - askedAt);
+    // The sound is dated back from when its block reached the ear, as if
+    // the monitor passed each block on as it played: one passed on ahead
+    // dates its sound a few ms before the play was asked for (PulseAudio's
+    // null sink), which is heard at once, not unheard.
+    play.heard = ear.firstSound() >= 0;
+    if (play.heard)
+        play.firstSoundMs = std::max(0.0, 1000.0 * (ear.firstSound() - askedAt));
     judgeSilence(heard, &play);
     play.ok = true;
     return play;
@@ -356,7 +362,7 @@ struct Side
     {
         std::vector<double> ms;
         for (const Play &p : plays)
-            if (p.firstSoundMs >= 0)
+            if (p.heard)
                 ms.push_back(p.firstSoundMs);
         if (ms.empty())
             return QStringLiteral("none heard");
@@ -432,7 +438,7 @@ bool runPlays(const QString &self, const QString &file, int plays, int seconds, 
                                       peer.sum([](const Play &p) { return p.underflows; }))),
                 qPrintable(countRatio(ours.sum([](const Play &p) { return p.silenceMs; }),
                                       peer.sum([](const Play &p) { return p.silenceMs; }))));
-    const double slowest = ours.most([](const Play &p) { return p.firstSoundMs < 0 ? 1e9 : p.firstSoundMs; });
+    const double slowest = ours.most([](const Play &p) { return p.heard ? p.firstSoundMs : 1e9; });
     std::printf("goals, %s: no play of ours with silence put in: %s; none with a write gap over half the "
                 "buffer: %s; first sound within 300 ms: %s\n",
                 busy ? "busy" : "idle", ours.withSilence() == 0 ? "met" : "MISSED",
