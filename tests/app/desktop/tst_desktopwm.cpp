@@ -10,6 +10,12 @@
 
 using namespace X11Probe;
 
+namespace {
+// The window manager, another process, maps each window and answers each
+// change: on a busy machine later than QTest's 5 s.
+constexpr int kAnswerMs = 30000;
+} // namespace
+
 class DesktopWmTest : public QObject
 {
     Q_OBJECT
@@ -40,30 +46,31 @@ void DesktopWmTest::topHintIsAskedOfTheWindowManagerOnceShown()
 {
     Panel window(QRect(200, 200, 120, 90), Qt::magenta);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(!windowProperty(static_cast<xcb_window_t>(window.winId()), "WM_STATE", atom("WM_STATE")).isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kAnswerMs));
+    const auto windowId = static_cast<xcb_window_t>(window.winId());
+    QTRY_VERIFY_WITH_TIMEOUT(!windowProperty(windowId, "WM_STATE", atom("WM_STATE")).isEmpty(), kAnswerMs);
     QVERIFY(!keptAbove(window));
 
     JxCommonInterface::setWindowTopHint(window, true);
-    QTRY_VERIFY(keptAbove(window));
+    QTRY_VERIFY_WITH_TIMEOUT(keptAbove(window), kAnswerMs);
     JxCommonInterface::setWindowTopHint(window, false);
-    QTRY_VERIFY(!keptAbove(window));
+    QTRY_VERIFY_WITH_TIMEOUT(!keptAbove(window), kAnswerMs);
 
     // The window manager drops the state of a withdrawn window; shown again,
     // the window asks for it again.
     JxCommonInterface::setWindowTopHint(window, true);
-    QTRY_VERIFY(keptAbove(window));
+    QTRY_VERIFY_WITH_TIMEOUT(keptAbove(window), kAnswerMs);
     window.hide();
-    QTRY_VERIFY(!keptAbove(window));
+    QTRY_VERIFY_WITH_TIMEOUT(!keptAbove(window), kAnswerMs);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(keptAbove(window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kAnswerMs));
+    QTRY_VERIFY_WITH_TIMEOUT(keptAbove(window), kAnswerMs);
 
     // The overlay is kept above by the window manager as well.
     Panel overlay(QRect(400, 200, 60, 60), Qt::yellow);
     JxCommonInterface::setWindowsIgnoresMouse(&overlay);
-    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    QTRY_VERIFY(keptAbove(overlay));
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay, kAnswerMs));
+    QTRY_VERIFY_WITH_TIMEOUT(keptAbove(overlay), kAnswerMs);
 }
 
 
