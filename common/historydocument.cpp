@@ -8,8 +8,10 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -222,12 +224,12 @@ public:
     void closeElement() { m_open.pop_back(); }
     // The entry packed, its bytes allocated to size. The child counts,
     // four bytes each while the entry is made, take one (mostly) in it.
-    QByteArray take()
+    HistoryDocument::Packed take()
     {
         int size = m_bytes.size();
         for (const int at : m_counts)
             size += numberBytes(countAt(at)) - int(sizeof(quint32));
-        QByteArray packed(size, Qt::Uninitialized);
+        HistoryDocument::Packed packed(size);
         char *out = packed.data();
         int from = 0;
         for (const int at : m_counts) {
@@ -357,9 +359,8 @@ void pack(Packer &packer, const HistoryDocument::Element &e)
 class Unpacker
 {
 public:
-    explicit Unpacker(const QByteArray &bytes, int from = 0)
-        : m_base(bytes.constData())
-        , m_at(bytes.constData() + from)
+    explicit Unpacker(const char *bytes)
+        : m_at(bytes)
     {
     }
 
@@ -409,11 +410,10 @@ public:
     template<typename Visit>
     bool attributes(int element, Visit &&visit)
     {
-        HistoryDocument::Attribute attr{element, Name::Unlisted, {}, {}, 0};
+        HistoryDocument::Attribute attr{element, Name::Unlisted, {}, {}};
         for (quint32 n = number(); n > 0; --n) {
             attr.unlisted = HistoryDocument::Text();
             attr.name = Name(name(attr.unlisted));
-            attr.place = int(m_at - m_base);
             attr.value = text();
             if (!visit(std::as_const(attr)))
                 return false;
@@ -453,7 +453,6 @@ public:
     }
 
 private:
-    const char *m_base;
     const char *m_at;
 };
 
@@ -627,7 +626,7 @@ public:
     // The document element's name and attributes, and each entry packed,
     // handed to add as it ends.
     Outcome read(QString &rootName, HistoryDocument::Attributes &rootAttributes,
-                 const std::function<void(QByteArray packed)> &add)
+                 const std::function<void(HistoryDocument::Packed packed)> &add)
     {
         // The document element.
         readAhead();
@@ -1055,7 +1054,7 @@ HistoryDocument::Element HistoryDocument::Entry::element() const
 {
     if (m_bytes.isEmpty())
         return Element();
-    Unpacker in(m_bytes);
+    Unpacker in(m_bytes.constData());
     return in.element();
 }
 
@@ -1065,7 +1064,7 @@ QString HistoryDocument::Entry::attribute(const QString &key) const
         return QString();
     const int id = knownId(key);
     QString found;
-    Unpacker in(m_bytes);
+    Unpacker in(m_bytes.constData());
     in.skipName();
     in.attributes(0, [&](const Attribute &a) {
         if (int(a.name) != id || (id == 0 && a.unlisted.toString() != key))
@@ -1080,17 +1079,17 @@ int HistoryDocument::Entry::childCount() const
 {
     if (m_bytes.isEmpty())
         return 0;
-    Unpacker in(m_bytes);
+    Unpacker in(m_bytes.constData());
     in.skipName();
     in.skipAttributes();
     return int(in.count());
 }
 
-void HistoryDocument::Entry::visitAttributes(const AttributeVisitor &visit) const
+void HistoryDocument::Entry::visitAttributes(const char *packed, const AttributeVisitor &visit)
 {
-    if (m_bytes.isEmpty())
+    if (!packed)
         return;
-    Unpacker in(m_bytes);
+    Unpacker in(packed);
     in.skipName();
     if (!in.attributes(0, visit))
         return;
@@ -1104,10 +1103,106 @@ void HistoryDocument::Entry::visitAttributes(const AttributeVisitor &visit) cons
     }
 }
 
-HistoryDocument::Text HistoryDocument::Entry::valueAt(int place) const
+struct HistoryDocument::Packed::Block
 {
-    Unpacker in(m_bytes, place);
-    return in.text();
+    std::atomic<quint32> holders{1};
+    quint32 size = 0;
+    // Followed by the bytes.
+    char *bytes() { return reinterpret_cast<char *>(this + 1); }
+};
+
+HistoryDocument::Packed::Packed(int size)
+{
+    static_assert(sizeof(Block) == 8 && alignof(Block) % 2 == 0,
+                  "a block is 8 bytes before its bytes, and its address is even");
+    if (size <= 0)
+        return;
+    m_block = new (::operator new(sizeof(Block) + size_t(size))) Block;
+    m_block->size = quint32(size);
+}
+
+HistoryDocument::Packed::Packed(const Packed &other) noexcept
+    : m_block(other.m_block)
+{
+    if (m_block)
+        m_block->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+HistoryDocument::Packed &HistoryDocument::Packed::operator=(const Packed &other) noexcept
+{
+    if (m_block != other.m_block) {
+        Packed copy(other);
+        std::swap(m_block, copy.m_block);
+    }
+    return *this;
+}
+
+HistoryDocument::Packed &HistoryDocument::Packed::operator=(Packed &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_block = std::exchange(other.m_block, nullptr);
+    }
+    return *this;
+}
+
+void HistoryDocument::Packed::release() noexcept
+{
+    releaseWord(toWordUncounted(std::exchange(m_block, nullptr)));
+}
+
+int HistoryDocument::Packed::size() const
+{
+    return m_block ? int(m_block->size) : 0;
+}
+
+const char *HistoryDocument::Packed::constData() const
+{
+    return m_block ? m_block->bytes() : nullptr;
+}
+
+char *HistoryDocument::Packed::data()
+{
+    return m_block ? m_block->bytes() : nullptr;
+}
+
+bool HistoryDocument::Packed::operator==(const Packed &other) const
+{
+    return size() == other.size()
+           && (m_block == other.m_block || std::memcmp(constData(), other.constData(), size_t(size())) == 0);
+}
+
+quintptr HistoryDocument::Packed::toWord() const
+{
+    return holdWord(toWordUncounted(m_block));
+}
+
+quintptr HistoryDocument::Packed::toWordUncounted(Block *block)
+{
+    return reinterpret_cast<quintptr>(block);
+}
+
+quintptr HistoryDocument::Packed::holdWord(quintptr word)
+{
+    if (word)
+        reinterpret_cast<Block *>(word)->holders.fetch_add(1, std::memory_order_relaxed);
+    return word;
+}
+
+void HistoryDocument::Packed::releaseWord(quintptr word)
+{
+    auto *block = reinterpret_cast<Block *>(word);
+    // The last holder, on whatever thread, frees it: the others' reads
+    // happen before (acquire on the last count).
+    if (block && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~Block();
+        ::operator delete(block);
+    }
+}
+
+const char *HistoryDocument::Packed::wordData(quintptr word)
+{
+    return word ? reinterpret_cast<Block *>(word)->bytes() : nullptr;
 }
 
 const QString &HistoryDocument::nameText(Name name)
@@ -1132,7 +1227,7 @@ HistoryDocument::Outcome HistoryDocument::readPlain(PlainReader &plain)
     QString rootName;
     Attributes rootAttributes;
     QVector<Entry> entries;
-    const PlainReader::Outcome outcome = plain.read(rootName, rootAttributes, [&entries](QByteArray packed) {
+    const PlainReader::Outcome outcome = plain.read(rootName, rootAttributes, [&entries](Packed packed) {
         Entry entry;
         entry.m_bytes = std::move(packed);
         entries.append(std::move(entry));
@@ -1316,7 +1411,7 @@ bool HistoryDocument::serialize(const std::function<bool(const QByteArray &piece
         // An entry made empty holds no element and writes nothing.
         if (entry.m_bytes.isEmpty())
             continue;
-        Unpacker in(entry.m_bytes);
+        Unpacker in(entry.m_bytes.constData());
         if (!writePacked(out, in, 1, flushPiece))
             return false;
     }
@@ -1340,7 +1435,7 @@ bool HistoryDocument::pathOf(const Entry &entry, Text &path)
     if (entry.m_bytes.isEmpty())
         return false;
     bool found = false;
-    Unpacker in(entry.m_bytes);
+    Unpacker in(entry.m_bytes.constData());
     in.skipName();
     // The first such attribute is the entry's path.
     in.attributes(0, [&](const Attribute &a) {

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 class QIODevice;
 
@@ -112,18 +113,57 @@ public:
 
     // One attribute met by a walk: the number of its element (0 the entry's
     // own, n its n-th child), its name's number, the name's text when it is
-    // Unlisted, its value, and where the value is packed in the entry (for
-    // Entry::valueAt).
+    // Unlisted, and its value.
     struct Attribute
     {
         int element;
         Name name;
         Text unlisted;
         Text value;
-        int place;
     };
     // Told each attribute; false stops the walk.
     using AttributeVisitor = Visitor<bool(const Attribute &)>;
+
+    // An entry's packed bytes in one block, behind a count of their holders
+    // and their size (8 bytes where a byte array keeps 24): a large
+    // history has many entries. Shared, never changed once made.
+    class Packed
+    {
+    public:
+        Packed() = default;
+        // Room for the bytes, filled by the one who made it before it is shared.
+        explicit Packed(int size);
+        ~Packed() { release(); }
+        Packed(const Packed &other) noexcept;
+        Packed &operator=(const Packed &other) noexcept;
+        Packed(Packed &&other) noexcept
+            : m_block(std::exchange(other.m_block, nullptr))
+        {
+        }
+        Packed &operator=(Packed &&other) noexcept;
+
+        bool isEmpty() const { return !m_block; }
+        int size() const;
+        const char *constData() const;
+        char *data();
+        bool operator==(const Packed &other) const;
+
+        // The bytes held in a word, for a holder of many that has one word
+        // for each (the table's rows): the word counts as a holder until
+        // given to releaseWord; 0 when empty, and never odd.
+        quintptr toWord() const;
+        static quintptr holdWord(quintptr word);
+        static void releaseWord(quintptr word);
+        // The bytes a held word names; null for 0.
+        static const char *wordData(quintptr word);
+
+    private:
+        struct Block;
+        static quintptr toWordUncounted(Block *block);
+        void release() noexcept;
+
+        Block *m_block = nullptr;
+    };
 
     // One entry, packed; a default-made one is empty and writes nothing.
     class Entry
@@ -141,14 +181,17 @@ public:
         int childCount() const;
         // Each attribute of the entry's element, then of each of its children
         // (not deeper ones), in file order, until visit returns false.
-        void visitAttributes(const AttributeVisitor &visit) const;
-        // The value packed at a place a walk gave (Attribute::place), so
-        // that a reader can keep a small number instead of the value.
-        Text valueAt(int place) const;
+        void visitAttributes(const AttributeVisitor &visit) const
+        {
+            visitAttributes(m_bytes.constData(), visit);
+        }
+        // The same for the bytes of an entry held elsewhere (Packed::toWord).
+        static void visitAttributes(const char *packed, const AttributeVisitor &visit);
+        const Packed &packed() const { return m_bytes; }
 
     private:
         friend class HistoryDocument;
-        QByteArray m_bytes;
+        Packed m_bytes;
     };
 
     // An empty "ROOTITEM" document.

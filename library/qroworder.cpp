@@ -140,15 +140,19 @@ QRowOrder::Compared QRowOrder::compared(const Key &key, std::string &upper) cons
     case QAudioFileModel::ColumnDuration:
         c.text = key.texts.view(QRowTexts::PlayTime);
         break;
-    case QAudioFileModel::ColumnCreated:
-        c.text = key.texts.view(QRowTexts::CreateTime);
-        c.name = key.texts.view(QRowTexts::FileName);
+    case QAudioFileModel::ColumnCreated: {
+        // Two texts of a row read where its history entry keeps them: one walk.
+        std::string_view texts[QRowTexts::FieldCount];
+        key.texts.views(texts);
+        c.text = texts[QRowTexts::CreateTime];
+        c.name = texts[QRowTexts::FileName];
         c.hasText = !c.text.empty();
         c.hasNumber = key.hasNumber;
         c.number = key.number;
         c.recording = key.recording;
         c.fixed = key.fixed;
         break;
+    }
     default:
         break; // the state and button columns show no text
     }

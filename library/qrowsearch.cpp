@@ -69,7 +69,9 @@ bool QRowSearch::matches(const QRowTexts &texts) const
 {
     if (m_text.isEmpty())
         return true;
-    return inText(shownName(texts.view(QRowTexts::FileName))) || inText(texts.view(QRowTexts::Extension))
-           || inText(texts.view(QRowTexts::Artist)) || inText(texts.view(QRowTexts::Album))
-           || inText(texts.view(QRowTexts::PlayTime)) || inText(texts.view(QRowTexts::CreateTime));
+    std::string_view views[QRowTexts::FieldCount];
+    texts.views(views);
+    return inText(shownName(views[QRowTexts::FileName])) || inText(views[QRowTexts::Extension])
+           || inText(views[QRowTexts::Artist]) || inText(views[QRowTexts::Album])
+           || inText(views[QRowTexts::PlayTime]) || inText(views[QRowTexts::CreateTime]);
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -37,42 +36,70 @@ uint32_t endOf(const char *block, int field)
 struct QRowTexts::Block
 {
     std::atomic<uint32_t> holders{1};
-    // The texts are views into a history entry's bytes, not the bytes
-    // that follow.
-    bool inEntry = false;
     // Followed by the bytes: the width, the ends, the texts.
     char *bytes() { return reinterpret_cast<char *>(this + 1); }
     const char *bytes() const { return reinterpret_cast<const char *>(this + 1); }
 };
 
-// A row whose texts are those of its history record reads them where the
-// history keeps them: the entry's bytes are shared, never copied, and the
-// block holds only where each text is packed there (the file name is the
-// path's last part). A large history has many rows: 40 bytes each.
-struct QRowTexts::EntryBlock : QRowTexts::Block
+namespace {
+
+// The row's texts where its history entry keeps them: the entry's first
+// path, its first child's values (the last of a name), the file name the
+// path's last part. Empty where the entry has none.
+void entryTexts(const char *packed, std::string_view (&found)[QRowTexts::FieldCount])
 {
-    static constexpr uint16_t kNone = 0xFFFF; // an empty text
-    HistoryDocument::Entry entry;
-    uint16_t place[FieldCount - 1]; // by field, the file name left out
-    uint16_t placeOf(int field) const { return place[field < FileName ? field : field - 1]; }
-    void setPlace(int field, uint16_t at) { place[field < FileName ? field : field - 1] = at; }
-};
+    using Name = HistoryDocument::Name;
+    std::fill(std::begin(found), std::end(found), std::string_view());
+    bool pathRead = false;
+    HistoryDocument::Entry::visitAttributes(packed, [&](const HistoryDocument::Attribute &a) {
+        const std::string_view value(a.value.data, size_t(std::max(0, a.value.size)));
+        if (a.element == 0) {
+            if (a.name == Name::ConvertedPath && !pathRead) {
+                found[QRowTexts::FilePath] = value;
+                pathRead = true;
+            }
+            return true;
+        }
+        if (a.element > 1)
+            return false; // the playlists' names: not the row's texts
+        using T = QRowTexts;
+        static const std::pair<Name, T::Field> fields[] = {
+            {Name::ImgPath, T::Image}, {Name::Title, T::Title},      {Name::Resolution, T::Resolution},
+            {Name::Time, T::PlayTime}, {Name::Size, T::FileSize},    {Name::CreateTime, T::CreateTime},
+            {Name::Format, T::Format}, {Name::Extend, T::Extension}, {Name::Artist, T::Artist},
+            {Name::Album, T::Album},   {Name::Genre, T::Genre}};
+        for (const auto &[name, field] : fields)
+            if (a.name == name)
+                found[field] = value;
+        return true;
+    });
+    const std::string_view path = found[QRowTexts::FilePath];
+    const size_t slash = path.rfind('/');
+    found[QRowTexts::FileName] = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
+}
+
+const char *entryBytes(uintptr_t word)
+{
+    return HistoryDocument::Packed::wordData(word);
+}
+
+} // namespace
 
 QRowTexts::QRowTexts(const QRowTexts &other) noexcept
-    : m_block(other.m_block)
+    : m_word(other.m_word)
 {
-    if (m_block)
-        m_block->holders.fetch_add(1, std::memory_order_relaxed);
+    if (inEntry())
+        HistoryDocument::Packed::holdWord(m_word & ~kInEntry);
+    else if (m_word)
+        reinterpret_cast<Block *>(m_word)->holders.fetch_add(1, std::memory_order_relaxed);
 }
 
 QRowTexts &QRowTexts::operator=(const QRowTexts &other) noexcept
 {
-    if (m_block == other.m_block)
-        return *this;
-    if (other.m_block)
-        other.m_block->holders.fetch_add(1, std::memory_order_relaxed);
-    release();
-    m_block = other.m_block;
+    if (m_word != other.m_word) {
+        QRowTexts copy(other);
+        std::swap(m_word, copy.m_word);
+    }
     return *this;
 }
 
@@ -80,22 +107,22 @@ QRowTexts &QRowTexts::operator=(QRowTexts &&other) noexcept
 {
     if (this != &other) {
         release();
-        m_block = other.m_block;
-        other.m_block = nullptr;
+        m_word = std::exchange(other.m_word, 0);
     }
     return *this;
 }
 
 void QRowTexts::release() noexcept
 {
-    Block *block = std::exchange(m_block, nullptr);
+    const uintptr_t word = std::exchange(m_word, 0);
+    if (word & kInEntry) {
+        HistoryDocument::Packed::releaseWord(word & ~kInEntry);
+        return;
+    }
+    auto *block = reinterpret_cast<Block *>(word);
     // The last holder, on whatever thread, frees it: the others' reads
     // happen before (acquire on the last count).
     if (block && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        if (block->inEntry) {
-            delete static_cast<EntryBlock *>(block);
-            return;
-        }
         block->~Block();
         ::operator delete(block);
     }
@@ -103,22 +130,28 @@ void QRowTexts::release() noexcept
 
 std::string_view QRowTexts::view(Field field) const
 {
-    if (!m_block || field >= FieldCount)
+    if (!m_word || field >= FieldCount)
         return {};
-    if (m_block->inEntry) {
-        const auto *in = static_cast<const EntryBlock *>(m_block);
-        const uint16_t place = in->placeOf(field == FileName ? FilePath : field);
-        if (place == EntryBlock::kNone)
-            return {};
-        const HistoryDocument::Text text = in->entry.valueAt(place);
-        const std::string_view value(text.data, size_t(text.size));
-        return field == FileName ? value.substr(value.rfind('/') + 1) : value;
+    if (inEntry()) {
+        std::string_view found[FieldCount];
+        entryTexts(entryBytes(m_word & ~kInEntry), found);
+        return found[field];
     }
-    const char *bytes = m_block->bytes();
+    const char *bytes = reinterpret_cast<const Block *>(m_word)->bytes();
     const uint32_t begin = field == 0 ? 0 : endOf(bytes, field - 1);
     const uint32_t end = endOf(bytes, field);
     const size_t header = headerSize(static_cast<unsigned char>(bytes[0]));
     return std::string_view(bytes + header + begin, end - begin);
+}
+
+void QRowTexts::views(std::string_view (&out)[FieldCount]) const
+{
+    if (inEntry()) {
+        entryTexts(entryBytes(m_word & ~kInEntry), out);
+        return;
+    }
+    for (int f = 0; f < FieldCount; ++f)
+        out[f] = view(Field(f));
 }
 
 void QRowTexts::set(Field field, std::string_view value)
@@ -126,8 +159,7 @@ void QRowTexts::set(Field field, std::string_view value)
     if (field >= FieldCount)
         return;
     std::string_view values[FieldCount];
-    for (int f = 0; f < FieldCount; ++f)
-        values[f] = view(Field(f));
+    views(values);
     values[field] = value;
     // The views point into the old block until the new one is made.
     setAll(values);
@@ -164,12 +196,12 @@ void QRowTexts::setAll(const std::string_view (&values)[FieldCount])
         }
     }
     release();
-    m_block = block;
+    m_word = reinterpret_cast<uintptr_t>(block);
 }
 
 bool QRowTexts::readsEntry() const
 {
-    return m_block && m_block->inEntry;
+    return inEntry();
 }
 
 namespace {
@@ -197,61 +229,17 @@ bool sameText(std::string_view utf8, QStringView text)
 
 bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const QStringView (&values)[FieldCount])
 {
-    using Name = HistoryDocument::Name;
-    auto made = std::make_unique<EntryBlock>();
-    made->inEntry = true;
-    // The entry is read where the block keeps it, so that the places are
-    // those of the bytes it holds.
-    made->entry = entry;
-    HistoryDocument::Text found[FieldCount];
-    int places[FieldCount] = {};
-    bool pathRead = false;
-    made->entry.visitAttributes([&](const HistoryDocument::Attribute &a) {
-        if (a.element == 0) {
-            if (a.name == Name::ConvertedPath && !pathRead) {
-                found[FilePath] = a.value;
-                places[FilePath] = a.place;
-                pathRead = true;
-            }
-            return true;
-        }
-        if (a.element > 1)
-            return false; // the playlists' names: not the row's texts
-        static const std::pair<Name, Field> fields[] = {
-            {Name::ImgPath, Image}, {Name::Title, Title},      {Name::Resolution, Resolution},
-            {Name::Time, PlayTime}, {Name::Size, FileSize},    {Name::CreateTime, CreateTime},
-            {Name::Format, Format}, {Name::Extend, Extension}, {Name::Artist, Artist},
-            {Name::Album, Album},   {Name::Genre, Genre}};
-        for (const auto &[name, field] : fields) {
-            if (a.name == name) {
-                found[field] = a.value;
-                places[field] = a.place;
-            }
-        }
-        return true;
-    });
-    const std::string_view path(found[FilePath].data, size_t(std::max(0, found[FilePath].size)));
-    const size_t slash = path.rfind('/');
-    const size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+    const HistoryDocument::Packed &packed = entry.packed();
+    if (packed.isEmpty())
+        return false;
+    std::string_view found[FieldCount];
+    entryTexts(packed.constData(), found);
     // Only texts read exactly as the record gives them are taken from the
     // entry (a path with backslashes, a format filled in are not).
-    for (int f = 0; f < FieldCount; ++f) {
-        const std::string_view text = f == FileName
-                                          ? path.substr(nameAt)
-                                          : std::string_view(found[f].data, size_t(std::max(0, found[f].size)));
-        if (!sameText(text, values[f]))
+    for (int f = 0; f < FieldCount; ++f)
+        if (!sameText(found[f], values[f]))
             return false;
-        if (f == FileName)
-            continue;
-        if (text.empty()) {
-            made->setPlace(f, EntryBlock::kNone);
-            continue;
-        }
-        if (places[f] >= EntryBlock::kNone)
-            return false; // beyond what the places can count
-        made->setPlace(f, uint16_t(places[f]));
-    }
     release();
-    m_block = made.release();
+    m_word = packed.toWord() | kInEntry;
     return true;
 }

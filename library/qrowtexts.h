@@ -43,37 +43,44 @@ public:
     QRowTexts(const QRowTexts &other) noexcept;
     QRowTexts &operator=(const QRowTexts &other) noexcept;
     QRowTexts(QRowTexts &&other) noexcept
-        : m_block(other.m_block)
+        : m_word(other.m_word)
     {
-        other.m_block = nullptr;
+        other.m_word = 0;
     }
     QRowTexts &operator=(QRowTexts &&other) noexcept;
 
     // Valid while this holder keeps the block (until its next change).
     std::string_view view(Field field) const;
     std::string text(Field field) const { return std::string(view(field)); }
+    // Every field's view at once (where the texts are read in the history's
+    // entry, one walk over it rather than one per field).
+    void views(std::string_view (&out)[FieldCount]) const;
     void set(Field field, std::string_view value);
     // Every field at once, in the order of Field: one block made once.
     void setAll(const std::string_view (&values)[FieldCount]);
     // Every field at once, read where the history's entry of the record
-    // keeps them: the entry's bytes are shared, not copied. Only when each
-    // of the values (the record's texts, in the order of Field) reads the
-    // same there and the entry is short enough for the places kept; false
+    // keeps them: the entry's bytes are shared, not copied, and a text is
+    // looked for there when it is read. Only when each of the values (the
+    // record's texts, in the order of Field) reads the same there; false
     // and nothing changed else.
     bool setFromEntry(const HistoryDocument::Entry &entry, const QStringView (&values)[FieldCount]);
     // The texts are read where a history entry keeps them.
     bool readsEntry() const;
     // Both hold the same block (or none).
-    bool sharesWith(const QRowTexts &other) const { return m_block == other.m_block; }
+    bool sharesWith(const QRowTexts &other) const { return m_word == other.m_word; }
     // Asks the processor for the block ahead of a copy (a pass over many
     // rows' texts waits on memory, not on its work).
-    void prefetch() const { __builtin_prefetch(m_block, 1); }
+    void prefetch() const { __builtin_prefetch(reinterpret_cast<const void *>(m_word & ~kInEntry), 1); }
 
 private:
     struct Block;
-    struct EntryBlock;
+    static constexpr uintptr_t kInEntry = 1;
+    bool inEntry() const { return m_word & kInEntry; }
     void release() noexcept;
 
-    // Null while every text is empty.
-    Block *m_block = nullptr;
+    // The row's own block of texts, or (kInEntry set) its history entry's
+    // bytes held as a word (HistoryDocument::Packed::toWord): a large
+    // library has many rows, and a block of where each text lies in the
+    // entry took one 48 bytes more. 0 while every text is empty.
+    uintptr_t m_word = 0;
 };

@@ -1348,6 +1348,39 @@ private slots:
         }
     }
 
+    void anEntryHeldInAWordOutlivesItsDocument()
+    {
+        // A holder that keeps an entry in a word (the table's rows) reads it
+        // after the document and every other copy are gone; each word held
+        // is one holder, freed once (the sanitizer build sees a block freed
+        // early or twice).
+        quintptr word = 0;
+        quintptr again = 0;
+        {
+            HistoryDocument document;
+            QVERIFY(
+                document.parse("<ROOTITEM>\n    <Path_item Converted_path_=\"/m/a.mp3\">\n"
+                               "        <CONVERTED_INFO_ Title_=\"T\"/>\n    </Path_item>\n</ROOTITEM>\n"));
+            const HistoryDocument::Entry entry = document.entries().at(0);
+            QCOMPARE(HistoryDocument::Packed().toWord(), quintptr(0));
+            word = entry.packed().toWord();
+            QVERIFY(word != 0 && (word & 1) == 0);
+            QCOMPARE(HistoryDocument::Packed::wordData(word), entry.packed().constData());
+            again = HistoryDocument::Packed::holdWord(word);
+        }
+        QCOMPARE(again, word);
+        QStringList read;
+        for (int holder = 0; holder < 2; ++holder) {
+            HistoryDocument::Entry::visitAttributes(HistoryDocument::Packed::wordData(word),
+                                                    [&read](const HistoryDocument::Attribute &a) {
+                                                        read << a.value.toString();
+                                                        return true;
+                                                    });
+            HistoryDocument::Packed::releaseWord(holder == 0 ? again : word);
+        }
+        QCOMPARE(read, QStringList({"/m/a.mp3", "T", "/m/a.mp3", "T"}));
+    }
+
     void theIndexFindsEveryEntryThroughChanges_data()
     {
         // Seeded steps on a document of many entries: renames, removals

@@ -295,8 +295,13 @@ void TestLibraryRecords::createdTimeOrdersByDateWithTheRecordingOnTop()
     t.add(row("summer.mp3", "15-06-2020 10:00"));
     t.add(row("winter.mp3", "02-01-2021 09:00"));
     t.add(row("late.mp3", "31-12-2019 23:59"));
-    t.add(row("bMinute.mp3", "02-01-2021 09:05"));
-    t.add(row("Bminute.mp3", "02-01-2021 09:05"));
+    // The same minute: by file name, whatever their folders.
+    QAudioFileChunk *lower = row("bMinute.mp3", "02-01-2021 09:05");
+    lower->SetFilePath("/a/bMinute.mp3");
+    t.add(lower);
+    QAudioFileChunk *upper = row("Bminute.mp3", "02-01-2021 09:05");
+    upper->SetFilePath("/z/Bminute.mp3");
+    t.add(upper);
     QAudioFileChunk *running = row("running.mp3", "01-01-2000 00:00", QAudioFileChunk::AudioRecording);
     running->setFixedItem(true);
     t.add(running);
@@ -634,13 +639,13 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem_data()
                                 << QByteArray("Title_=\"" + QByteArray(200, 't') + "\" Artist_=\""
                                               + QByteArray(20000, 'a') + "\" Extend_=\"mp3\"")
                                 << QString() << true;
-    // Beyond what the row's places can count: its own texts, whole.
+    // A text longer than a 16-bit place could count is still read there.
     QByteArray long_;
     for (int i = 0; i < 40000; ++i)
         long_ += "\xC3\xA9"; // 80,000 bytes of UTF-8
     QTest::newRow("a tag of 80,000 bytes")
         << QByteArray("/music/d.mp3") << QByteArray("Title_=\"" + long_ + "\" Extend_=\"mp3\"") << QString()
-        << false;
+        << true;
 }
 
 void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem()
