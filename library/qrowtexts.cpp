@@ -45,8 +45,9 @@ namespace {
 
 // The row's texts where its history entry keeps them: the entry's first
 // path, its first child's values (the last of a name), the file name the
-// path's last part. Empty where the entry has none.
-void entryTexts(const char *packed, std::string_view (&found)[QRowTexts::FieldCount])
+// path's last part. Empty where the entry has none. Asked for the path
+// alone, the walk ends with the entry's own element.
+void entryTexts(const char *packed, std::string_view (&found)[QRowTexts::FieldCount], bool pathOnly = false)
 {
     using Name = HistoryDocument::Name;
     std::fill(std::begin(found), std::end(found), std::string_view());
@@ -60,7 +61,7 @@ void entryTexts(const char *packed, std::string_view (&found)[QRowTexts::FieldCo
             }
             return true;
         }
-        if (a.element > 1)
+        if (pathOnly || a.element > 1)
             return false; // the playlists' names: not the row's texts
         using T = QRowTexts;
         static const std::pair<Name, T::Field> fields[] = {
@@ -134,7 +135,7 @@ std::string_view QRowTexts::view(Field field) const
         return {};
     if (inEntry()) {
         std::string_view found[FieldCount];
-        entryTexts(entryBytes(m_word & ~kInEntry), found);
+        entryTexts(entryBytes(m_word & ~kInEntry), found, field == FilePath || field == FileName);
         return found[field];
     }
     const char *bytes = reinterpret_cast<const Block *>(m_word)->bytes();
