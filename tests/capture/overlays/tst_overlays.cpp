@@ -11,6 +11,7 @@
 
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -339,7 +340,10 @@ void TestScreenAreaOverlays::borderViewsDrawAndReportTheMouse()
     for (int i = 10; i < 20; ++i)
         for (int j = 10; j < 20; ++j)
             skin.setPixelColor(i, j, QColor(200, 20, 20));
-    const QString skinPath = QDir(QDir::tempPath()).filePath("velmora_border_skin.png");
+    // A folder of its own: two runs at once do not share the picture, and it goes with the test.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString skinPath = dir.filePath(QStringLiteral("border_skin.png"));
     QVERIFY(skin.save(skinPath));
 
     ImgBorderView view;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <cmath>
 #include <QtTest>
+#include <memory>
 
 namespace {
 const QColor kOn(0, 200, 0);
@@ -35,14 +36,14 @@ private slots:
     void lumpPicturesAndRadius();
 
 private:
-    ControlArt *m_art = nullptr;
+    // Held by the test, so that the last one's folder goes with it.
+    std::unique_ptr<ControlArt> m_art;
     QString m_on, m_off, m_mixed, m_onTwo, m_offTwo;
 };
 
 void TestBoxes::init()
 {
-    delete m_art;
-    m_art = new ControlArt;
+    m_art = std::make_unique<ControlArt>();
     m_on = m_art->solid(QStringLiteral("on.png"), 32, 32, kOn);
     m_off = m_art->solid(QStringLiteral("off.png"), 32, 32, kOff);
     m_mixed = m_art->solid(QStringLiteral("mixed.png"), 32, 32, kMixed);

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 namespace {
 const QColor kRowBg(20, 20, 120);
@@ -54,14 +55,14 @@ private slots:
 private:
     QJXComboBox *customCombo(QWidget *parent = nullptr);
     QCheckboxCombobox *checkCombo(QWidget *parent, const QStringList &texts);
-    ControlArt *m_art = nullptr;
+    // Held by the test, so that the last one's folder goes with it.
+    std::unique_ptr<ControlArt> m_art;
     QString m_field, m_arrow, m_on, m_off;
 };
 
 void TestCombo::init()
 {
-    delete m_art;
-    m_art = new ControlArt;
+    m_art = std::make_unique<ControlArt>();
     m_field = m_art->strip(QStringLiteral("field.png"), 60, 48,
                            {QColor(50, 50, 50), QColor(90, 90, 90), QColor(140, 140, 140),
                             QColor(10, 10, 10)});

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QValidator>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -77,14 +78,14 @@ private slots:
 
 private:
     QJXTimeEdit *makeTimeEdit(QWidget *parent = nullptr);
-    ControlArt *m_art = nullptr;
+    // Held by the test, so that the last one's folder goes with it.
+    std::unique_ptr<ControlArt> m_art;
     QString m_bg, m_up, m_down;
 };
 
 void TestEdits::init()
 {
-    delete m_art;
-    m_art = new ControlArt;
+    m_art = std::make_unique<ControlArt>();
     m_bg = m_art->solid(QStringLiteral("bg.png"), 60, 40, QColor(40, 40, 40));
     m_up = m_art->strip(QStringLiteral("up.png"), 18, 10,
                         {Qt::red, Qt::green, Qt::blue, Qt::gray});

@@ -4,6 +4,7 @@
 #include "widgetkit/qjxradiobutton.h"
 
 #include <QtTest>
+#include <memory>
 
 namespace {
 const QColor kOn(0, 200, 0);
@@ -19,14 +20,14 @@ private slots:
     void radioButtonModeShowsPressedFrameWhenChecked();
 
 private:
-    ControlArt *m_art = nullptr;
+    // Held by the test, so that the last one's folder goes with it.
+    std::unique_ptr<ControlArt> m_art;
     QString m_on, m_off;
 };
 
 void TestRadio::init()
 {
-    delete m_art;
-    m_art = new ControlArt;
+    m_art = std::make_unique<ControlArt>();
     m_on = m_art->solid(QStringLiteral("on.png"), 32, 32, kOn);
     m_off = m_art->solid(QStringLiteral("off.png"), 32, 32, kOff);
 }
