@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -32,14 +31,6 @@ uint32_t endOf(const char *block, int field)
 }
 
 } // namespace
-
-struct QRowTexts::Block
-{
-    std::atomic<uint32_t> holders{1};
-    // Followed by the bytes: the width, the ends, the texts.
-    char *bytes() { return reinterpret_cast<char *>(this + 1); }
-    const char *bytes() const { return reinterpret_cast<const char *>(this + 1); }
-};
 
 namespace {
 
@@ -79,20 +70,12 @@ void entryTexts(const char *packed, std::string_view (&found)[QRowTexts::FieldCo
     found[QRowTexts::FileName] = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
 }
 
-const char *entryBytes(uintptr_t word)
-{
-    return HistoryDocument::Packed::wordData(word);
-}
-
 } // namespace
 
 QRowTexts::QRowTexts(const QRowTexts &other) noexcept
     : m_word(other.m_word)
 {
-    if (inEntry())
-        HistoryDocument::Packed::holdWord(m_word & ~kInEntry);
-    else if (m_word)
-        reinterpret_cast<Block *>(m_word)->holders.fetch_add(1, std::memory_order_relaxed);
+    HistoryDocument::Packed::holdWord(m_word & ~kInEntry);
 }
 
 QRowTexts &QRowTexts::operator=(const QRowTexts &other) noexcept
@@ -115,18 +98,12 @@ QRowTexts &QRowTexts::operator=(QRowTexts &&other) noexcept
 
 void QRowTexts::release() noexcept
 {
-    const uintptr_t word = std::exchange(m_word, 0);
-    if (word & kInEntry) {
-        HistoryDocument::Packed::releaseWord(word & ~kInEntry);
-        return;
-    }
-    auto *block = reinterpret_cast<Block *>(word);
-    // The last holder, on whatever thread, frees it: the others' reads
-    // happen before (acquire on the last count).
-    if (block && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        block->~Block();
-        ::operator delete(block);
-    }
+    HistoryDocument::Packed::releaseWord(std::exchange(m_word, 0) & ~kInEntry);
+}
+
+const char *QRowTexts::bytes() const
+{
+    return HistoryDocument::Packed::wordData(m_word & ~kInEntry);
 }
 
 std::string_view QRowTexts::view(Field field) const
@@ -135,20 +112,20 @@ std::string_view QRowTexts::view(Field field) const
         return {};
     if (inEntry()) {
         std::string_view found[FieldCount];
-        entryTexts(entryBytes(m_word & ~kInEntry), found, field == FilePath || field == FileName);
+        entryTexts(bytes(), found, field == FilePath || field == FileName);
         return found[field];
     }
-    const char *bytes = reinterpret_cast<const Block *>(m_word)->bytes();
-    const uint32_t begin = field == 0 ? 0 : endOf(bytes, field - 1);
-    const uint32_t end = endOf(bytes, field);
-    const size_t header = headerSize(static_cast<unsigned char>(bytes[0]));
-    return std::string_view(bytes + header + begin, end - begin);
+    const char *own = bytes();
+    const uint32_t begin = field == 0 ? 0 : endOf(own, field - 1);
+    const uint32_t end = endOf(own, field);
+    const size_t header = headerSize(static_cast<unsigned char>(own[0]));
+    return std::string_view(own + header + begin, end - begin);
 }
 
 void QRowTexts::views(std::string_view (&out)[FieldCount]) const
 {
     if (inEntry()) {
-        entryTexts(entryBytes(m_word & ~kInEntry), out);
+        entryTexts(bytes(), out);
         return;
     }
     for (int f = 0; f < FieldCount; ++f)
@@ -175,14 +152,14 @@ void QRowTexts::setAll(const std::string_view (&values)[FieldCount])
         release();
         return;
     }
-    if (total > std::numeric_limits<uint32_t>::max())
-        throw std::length_error("row texts over 4 GiB");
     // A row's texts are short: two-byte offsets but for a rare long one.
     const unsigned width = total <= std::numeric_limits<uint16_t>::max() ? 2 : 4;
     const size_t header = headerSize(width);
+    if (header + total > size_t(std::numeric_limits<int>::max()))
+        throw std::length_error("row texts over 2 GiB");
     // The values may be views into the old block: it goes once the new one is made.
-    Block *block = new (::operator new(sizeof(Block) + header + total)) Block;
-    char *bytes = block->bytes();
+    HistoryDocument::Packed block{int(header + total)};
+    char *bytes = block.data();
     bytes[0] = char(width);
     uint32_t end = 0;
     for (int f = 0; f < FieldCount; ++f) {
@@ -197,7 +174,7 @@ void QRowTexts::setAll(const std::string_view (&values)[FieldCount])
         }
     }
     release();
-    m_word = reinterpret_cast<uintptr_t>(block);
+    m_word = block.toWord();
 }
 
 bool QRowTexts::readsEntry() const

@@ -73,14 +73,15 @@ public:
     void prefetch() const { __builtin_prefetch(reinterpret_cast<const void *>(m_word & ~kInEntry), 1); }
 
 private:
-    struct Block;
     static constexpr uintptr_t kInEntry = 1;
     bool inEntry() const { return m_word & kInEntry; }
     void release() noexcept;
+    const char *bytes() const;
 
-    // The row's own block of texts, or (kInEntry set) its history entry's
-    // bytes held as a word (HistoryDocument::Packed::toWord): a large
-    // library has many rows, and a block of where each text lies in the
-    // entry took one 48 bytes more. 0 while every text is empty.
+    // Packed bytes held as a word (HistoryDocument::Packed::toWord): the
+    // row's own block of texts, or (kInEntry set) its history entry's,
+    // whose texts are looked for when read. A large library has many rows,
+    // and a block of where each text lies in the entry took one 48 bytes
+    // more. 0 while every text is empty.
     uintptr_t m_word = 0;
 };
