@@ -3,6 +3,7 @@
 #include "library/libraryitemids.h"
 #include "library/qaudiofilechunk.h"
 #include "library/qhistorychunk.h"
+#include "library/rowpass.h"
 
 #include <QCoreApplication>
 
@@ -58,8 +59,8 @@ void QLibraryChunk::ClearAudioDatasList()
 {
     std::vector<IBaseChunk *> rows;
     rows.swap(m_rows);
-    for (IBaseChunk *row : rows)
-        delete row;
+    // A row lets go of its texts as it goes: those ahead are asked of memory.
+    RowPass::forEach(rows, RowPass::RowsAndTexts, [](IBaseChunk *row) { delete row; });
 }
 
 void QLibraryChunk::setFixedItem(bool fixed)

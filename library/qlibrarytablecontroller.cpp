@@ -12,6 +12,7 @@
 #include "library/qrowcontrols.h"
 #include "library/qrowsearchjob.h"
 #include "library/qrowsortjob.h"
+#include "library/rowpass.h"
 #include "widgetkit/qjxlineedit.h"
 
 #include <QFileInfo>
@@ -77,11 +78,13 @@ void QLibraryTableController::makeEntryRows(QLibraryChunk *entry)
     if (entry->GetListType() != QLibraryChunk::ListAll && !entry->isPlaylist())
         return;
     // The playing file keeps its state in the entry's new copy.
-    QString playingPath;
+    std::string playingPath;
+    quint32 playingHash = 0;
     QAudioFileChunk::AudioState playingState = QAudioFileChunk::AudioNormal;
     const bool playsHere = entry == current.playingEntry() && current.playingRow();
     if (playsHere) {
-        playingPath = current.playingRow()->qtext(QRowTexts::FilePath);
+        playingPath = current.playingRow()->GetFilePath();
+        playingHash = current.playingRow()->pathHash();
         playingState = current.playingRow()->GetAudioState();
     }
     // The model lets go of the old copies before they go.
@@ -89,17 +92,23 @@ void QLibraryTableController::makeEntryRows(QLibraryChunk *entry)
     entry->ClearAudioDatasList();
     // Made in the master rows' order, which is the table's.
     const QLibraryChunk::CopyTest holdsCopyOf = entry->copyTest();
-    for (IBaseChunk *item : m_rows.all()) {
+    std::vector<IBaseChunk *> masters;
+    RowPass::forEach(m_rows.all(), RowPass::Rows, [&](IBaseChunk *item) {
         auto *master = QAudioFileChunk::of(item);
-        if (!master || !holdsCopyOf(*master))
-            continue;
+        if (master && holdsCopyOf(*master))
+            masters.push_back(master);
+    });
+    // A copy holds its master's texts: each a block of memory apart.
+    RowPass::forEach(masters, RowPass::RowsAndTexts, [&](IBaseChunk *item) {
+        auto *master = static_cast<QAudioFileChunk *>(item);
         QAudioFileChunk *copy = m_controls.copyOf(master);
         entry->AddAudioChunk(copy);
-        if (playsHere && copy->qtext(QRowTexts::FilePath) == playingPath) {
+        // The hash first: a text is looked for in the entry when read.
+        if (playsHere && copy->pathHash() == playingHash && copy->textView(QRowTexts::FilePath) == playingPath) {
             copy->SetAudioState(playingState);
             current.setPlayingRow(copy);
         }
-    }
+    });
 }
 
 void QLibraryTableController::purgeGoneRows()

@@ -1107,6 +1107,15 @@ void TestLibraryTable::playOrderFollowsTheTable()
     QCOMPARE(nameOf(played->before(played->after(playing))), nameOf(playing));
     QCOMPARE(nameOf(played->first()), order.first());
     QCOMPARE(nameOf(played->last()), order.last());
+    if (elsewhere) {
+        // Back on the playlist, its copies made anew: the playing one is among them, and plays.
+        QVERIFY(lib.show("Road"));
+        QAudioFileChunk *row = lib.table.rows().current().playingRow();
+        const std::vector<IBaseChunk *> &shown = lib.table.rows().shown();
+        QVERIFY(row && std::find(shown.begin(), shown.end(), row) != shown.end());
+        QCOMPARE(row->qtext(QRowTexts::FilePath), playing);
+        QCOMPARE(row->GetAudioState(), QAudioFileChunk::AudioPlaying);
+    }
 }
 
 void TestLibraryTable::contextMenu()
