@@ -85,6 +85,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -340,6 +341,9 @@ struct StepResult
     // The most the GUI thread worked while one ping waited: what the stall
     // is made of, which a busy machine stretches but does not grow.
     double stallCpuMs = -1;
+    // The GUI thread's page faults in the step: memory given back to the
+    // system and touched again costs CPU that no code of the step shows.
+    long faults = -1;
     bool done = false;
 };
 
@@ -349,6 +353,14 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The calling thread's page faults so far.
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 // Runs the event loop for ms (never sleeps outside it, so the window goes on).
@@ -392,12 +404,13 @@ public:
              const std::function<qint64()> &completedAt = {})
     {
         if (m_pauseMs > 0 && !m_goOn)
-            settle(m_pauseMs);
+            idle(m_pauseMs);
         m_goOn = false;
         StepResult result;
         result.name = name;
         const qint64 start = GuiPing::now();
         const double cpuAtStart = threadCpuMs();
+        const long faultsAtStart = threadFaults();
         qint64 doneAt = -1;
         bool finished = false;
         QEventLoop loop;
@@ -419,15 +432,14 @@ public:
             result.done = doneAt >= 0;
             const qint64 completed = result.done && completedAt ? std::min(completedAt(), doneAt) : doneAt;
             result.doneMs = result.done ? (std::max(completed, start) - start) / 1e6 : -1;
-            result.postedMs = m_ping.worstMs(GuiPing::Posted, start, now);
-            result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, start, now);
-            result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, start, now),
-                                         m_ping.worstCpuMs(GuiPing::WindowManager, start, now));
+            const qint64 worstAt = measure(result, start, now);
             result.guiCpuMs = threadCpuMs() - cpuAtStart;
+            result.faults = threadFaults() - faultsAtStart;
             m_results.push_back(result);
-            // The step's span on the monotonic clock, for profiles taken meanwhile.
-            std::printf("  %s: %s (%.3f to %.3f s)\n", qPrintable(name),
-                        result.done ? "done" : "DID NOT COMPLETE", start / 1e9, now / 1e9);
+            // The step's span and its worst stall on the monotonic clock, for
+            // profiles taken meanwhile.
+            std::printf("  %s: %s (%.3f to %.3f s, worst stall from %.3f s)\n", qPrintable(name),
+                        result.done ? "done" : "DID NOT COMPLETE", start / 1e9, now / 1e9, worstAt / 1e9);
             std::fflush(stdout);
             if (then)
                 then();
@@ -440,7 +452,19 @@ public:
         return result.done;
     }
 
-    const QVector<StepResult> &results() const { return m_results; }
+    // The steps taken, then the pauses between them as one, since what the
+    // program does while the user waits stalls the window as well.
+    QVector<StepResult> results() const
+    {
+        QVector<StepResult> all = m_results;
+        if (m_pauses > 0) {
+            StepResult idle = m_idle;
+            idle.name = QStringLiteral("idle between steps (%1 pauses of %2 ms)").arg(m_pauses).arg(m_pauseMs);
+            idle.done = true;
+            all.push_back(idle);
+        }
+        return all;
+    }
     // A step that could not be taken, as one that did not complete.
     void skip(const QString &name)
     {
@@ -453,10 +477,46 @@ public:
     void goOn() { m_goOn = true; }
 
 private:
+    // Fills the result's stalls within [from, to]; returns when the worst began.
+    qint64 measure(StepResult &result, qint64 from, qint64 to) const
+    {
+        qint64 postedAt = from;
+        qint64 managerAt = from;
+        result.postedMs = m_ping.worstMs(GuiPing::Posted, from, to, &postedAt);
+        result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, from, to, &managerAt);
+        result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, from, to),
+                                     m_ping.worstCpuMs(GuiPing::WindowManager, from, to));
+        return result.postedMs >= result.windowManagerMs ? postedAt : managerAt;
+    }
+
+    void idle(int ms)
+    {
+        const qint64 from = GuiPing::now();
+        const double cpuAtStart = threadCpuMs();
+        const long faultsAtStart = threadFaults();
+        settle(ms);
+        StepResult pause;
+        const qint64 worstAt = measure(pause, from, GuiPing::now());
+        ++m_pauses;
+        if (std::max(pause.postedMs, pause.windowManagerMs)
+            > std::max(m_idle.postedMs, m_idle.windowManagerMs)) {
+            m_idle.postedMs = pause.postedMs;
+            m_idle.windowManagerMs = pause.windowManagerMs;
+            std::printf("  (idle: a stall of %.1f ms from %.3f s)\n",
+                        std::max(pause.postedMs, pause.windowManagerMs), worstAt / 1e9);
+        }
+        m_idle.stallCpuMs = std::max(m_idle.stallCpuMs, pause.stallCpuMs);
+        m_idle.guiCpuMs = std::max(m_idle.guiCpuMs, threadCpuMs() - cpuAtStart);
+        m_idle.faults = std::max(m_idle.faults, threadFaults() - faultsAtStart);
+    }
+
     GuiPing &m_ping;
     const int m_pauseMs;
     bool m_goOn = false;
     QVector<StepResult> m_results;
+    // The worst of the pauses; its CPU columns are each the most of one pause.
+    StepResult m_idle;
+    int m_pauses = 0;
 };
 
 // ---- the window as a user sees it ------------------------------------------------------
@@ -785,8 +845,8 @@ int main(int argc, char *argv[])
                     "(%d records, %d-minute repair, reads slowed by %d ms, %d ms between steps; "
                     "WM ping: _NET_WM_PING from another X client)\n",
                     pingMs, records, repairMinutes, slowReadMs, pauseMs);
-        std::printf("  %-62s %10s %10s %10s %11s %9s\n", "step", "posted", "WM ping", "stall CPU",
-                    "done after", "step CPU");
+        std::printf("  %-62s %10s %10s %10s %11s %9s %7s\n", "step", "posted", "WM ping", "stall CPU",
+                    "done after", "step CPU", "faults");
         int over = 0;
         int overCpu = 0;
         int incomplete = 0;
@@ -800,11 +860,12 @@ int main(int argc, char *argv[])
             over += stall >= kLimitMs ? 1 : 0;
             overCpu += s.stallCpuMs >= kCpuLimitMs ? 1 : 0;
             incomplete += s.done ? 0 : 1;
-            std::printf(
-                "  %-62s %10s %10s %10s %11s %9s%s%s%s\n", qPrintable(s.name), qPrintable(ms(s.postedMs)),
-                qPrintable(ms(s.windowManagerMs)), qPrintable(ms(s.stallCpuMs)), qPrintable(ms(s.doneMs)),
-                qPrintable(ms(s.guiCpuMs)), stall >= kLimitMs ? "  OVER 50 ms" : "",
-                s.stallCpuMs >= kCpuLimitMs ? "  CPU OVER 25 ms" : "", s.done ? "" : "  DID NOT COMPLETE");
+            std::printf("  %-62s %10s %10s %10s %11s %9s %7ld%s%s%s\n", qPrintable(s.name),
+                        qPrintable(ms(s.postedMs)), qPrintable(ms(s.windowManagerMs)),
+                        qPrintable(ms(s.stallCpuMs)), qPrintable(ms(s.doneMs)), qPrintable(ms(s.guiCpuMs)),
+                        s.faults, stall >= kLimitMs ? "  OVER 50 ms" : "",
+                        s.stallCpuMs >= kCpuLimitMs ? "  CPU OVER 25 ms" : "",
+                        s.done ? "" : "  DID NOT COMPLETE");
         }
         std::printf("  %-62s %10s ms; %d step(s) over %.0f ms, %d did not complete\n", "worst of all steps",
                     qPrintable(ms(worst)), over, kLimitMs, incomplete);

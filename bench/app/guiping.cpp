@@ -84,7 +84,7 @@ public:
         }
         return worst / 1e6;
     }
-    double worstMs(qint64 from, qint64 to) const
+    double worstMs(qint64 from, qint64 to, qint64 *worstAt) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         qint64 worst = 0;
@@ -101,8 +101,12 @@ public:
             if (it->sent >= to)
                 continue;
             const qint64 end = answer < 0 ? to : std::min(answer, to);
-            if (end > from)
-                worst = std::max(worst, end - std::max(it->sent, from));
+            const qint64 begin = std::max(it->sent, from);
+            if (end > from && end - begin > worst) {
+                worst = end - begin;
+                if (worstAt)
+                    *worstAt = begin;
+            }
             if (it->sent < from && answer >= 0 && answer <= from)
                 break;
         }
@@ -297,9 +301,9 @@ bool GuiPing::runs(Probe probe) const
     return m->running[probe];
 }
 
-double GuiPing::worstMs(Probe probe, qint64 from, qint64 to) const
+double GuiPing::worstMs(Probe probe, qint64 from, qint64 to, qint64 *worstAt) const
 {
-    return m->running[probe] ? m->logs[probe].worstMs(from, to) : -1;
+    return m->running[probe] ? m->logs[probe].worstMs(from, to, worstAt) : -1;
 }
 
 double GuiPing::worstCpuMs(Probe probe, qint64 from, qint64 to) const

@@ -41,8 +41,9 @@ public:
     static qint64 now();
     // The longest time within [from, to] that a ping of the probe stayed
     // unanswered (a ping still unanswered counts until `to`); -1 when the
-    // probe does not run.
-    double worstMs(Probe probe, qint64 from, qint64 to) const;
+    // probe does not run. worstAt, when given, is set to when that stall
+    // began (on now()'s clock).
+    double worstMs(Probe probe, qint64 from, qint64 to, qint64 *worstAt = nullptr) const;
     // The most processor time the GUI thread spent while one ping of the
     // probe sent within [from, to] waited for its answer; -1 when the probe
     // does not run.
