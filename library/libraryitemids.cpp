@@ -112,7 +112,8 @@ void remove(quint64 id, IBaseChunk *item)
         r.items.remove(id);
         watchers = r.told;
     }
-    for (const Watcher &watcher : watchers)
+    // Read as const: a loop over the list as it is would copy each watcher.
+    for (const Watcher &watcher : std::as_const(watchers))
         watcher(id, item);
 }
 

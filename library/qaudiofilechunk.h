@@ -40,6 +40,7 @@ public:
             return static_cast<QAudioFileChunk *>(item);
         return dynamic_cast<QAudioFileChunk *>(item);
     }
+    static const QAudioFileChunk *of(const IBaseChunk *item) { return of(const_cast<IBaseChunk *>(item)); }
 
     void SetListsBelong(QList<std::string> names) { m_lists = std::move(names); }
     // The names as the history's record holds them.

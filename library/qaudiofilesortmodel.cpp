@@ -55,7 +55,7 @@ bool QAudioFileSortModel::foundHolds(int extraRows) const
 bool QAudioFileSortModel::matchesSource(int sourceRow) const
 {
     auto *model = qobject_cast<const QBaseDetailsModel *>(sourceModel());
-    auto *row = model ? dynamic_cast<const QAudioFileChunk *>(model->itemAt(sourceRow)) : nullptr;
+    const QAudioFileChunk *row = model ? QAudioFileChunk::of(model->itemAt(sourceRow)) : nullptr;
     return row && m_search.matches(*row);
 }
 

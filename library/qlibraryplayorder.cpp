@@ -4,8 +4,27 @@
 #include "library/qlibrarychunk.h"
 #include "library/qlibraryplayback.h"
 #include "library/qlibraryrows.h"
+#include "library/qrowindex.h"
 
 #include <algorithm>
+
+namespace {
+
+// Where the first row at path stands among rows; rows.size() when none is.
+// The hashes are compared first: a row's path is looked for in its history
+// entry when read.
+size_t findPath(const std::vector<IBaseChunk *> &rows, std::string_view path)
+{
+    const quint32 hash = QRowIndex::hashOf(path);
+    for (size_t at = 0; at < rows.size(); ++at) {
+        const QAudioFileChunk *row = QAudioFileChunk::of(rows[at]);
+        if (row && row->pathHash() == hash && row->textView(QRowTexts::FilePath) == path)
+            return at;
+    }
+    return rows.size();
+}
+
+} // namespace
 
 QLibraryPlayOrder::QLibraryPlayOrder(QLibraryPlayback *owner, quint64 entryId, const QRowSearch &search)
     : m_owner(owner)
@@ -48,10 +67,7 @@ bool QLibraryPlayOrder::rowsHold(const std::vector<IBaseChunk *> &rows, const st
 {
     if (m_owner && &rows == &m_owner->rows().all())
         return m_owner->rows().masterOf(path) != nullptr;
-    return std::any_of(rows.begin(), rows.end(), [&path](const IBaseChunk *item) {
-        const auto *row = dynamic_cast<const QAudioFileChunk *>(item);
-        return row && row->textView(QRowTexts::FilePath) == path;
-    });
+    return findPath(rows, path) < rows.size();
 }
 
 QString QLibraryPlayOrder::pathAt(const std::vector<IBaseChunk *> &rows, size_t at) const
@@ -102,11 +118,8 @@ long QLibraryPlayOrder::placeOf(const std::vector<IBaseChunk *> &rows, const QSt
     if (current.playingEntry() && current.playingEntry()->itemId() == m_entryId)
         if (const long at = standAtRow(current.playingRow()); at >= 0)
             return at;
-    for (size_t at = 0; at < rows.size(); ++at) {
-        const auto *row = dynamic_cast<const QAudioFileChunk *>(rows[at]);
-        if (row && row->textView(QRowTexts::FilePath) == utf8)
-            return standAtRow(row);
-    }
+    if (const size_t at = findPath(rows, utf8); at < rows.size())
+        return standAtRow(static_cast<const QAudioFileChunk *>(rows[at]));
     const int added = m_added.indexOf(path);
     if (added < 0)
         return -1;

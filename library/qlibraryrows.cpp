@@ -1,5 +1,6 @@
 #include "library/qlibraryrows.h"
 
+#include "library/qaudiofilechunk.h"
 #include "library/qaudiofilemodel.h"
 #include "library/rowpass.h"
 
@@ -35,7 +36,8 @@ bool takesOver(QAudioFileChunk *found, QAudioFileChunk *row)
 
 quint32 pathHashOf(const IBaseChunk *row)
 {
-    const auto *history = dynamic_cast<const QHistoryChunk *>(row);
+    // Every row of the lists is a recording's: the type compared first.
+    const QAudioFileChunk *history = QAudioFileChunk::of(row);
     return history ? history->pathHash() : QRowIndex::hashOf(std::string_view());
 }
 

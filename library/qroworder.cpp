@@ -107,7 +107,7 @@ struct QRowOrder::Compared
 QRowOrder::Key QRowOrder::keyOf(const IBaseChunk *item)
 {
     Key key;
-    const auto *row = dynamic_cast<const QAudioFileChunk *>(item);
+    const QAudioFileChunk *row = QAudioFileChunk::of(item);
     if (!row)
         return key;
     key.texts = row->texts();

@@ -74,7 +74,7 @@ void QRowSearchJob::start()
         keys.reserve(shown.size());
         RowPass::forEach(shown, RowPass::RowsAndTexts, [&keys](const IBaseChunk *item) {
             Key key;
-            if (const auto *row = dynamic_cast<const QAudioFileChunk *>(item)) {
+            if (const QAudioFileChunk *row = QAudioFileChunk::of(item)) {
                 key.texts = row->texts();
                 key.bytes = row->GetFileBytes();
                 key.seconds = row->playSeconds();

@@ -3,7 +3,7 @@
 // more than it works: each row, and its texts, sit apart. The rows (and
 // their texts) a few places ahead are asked of memory while one is read.
 
-#include "library/qhistorychunk.h"
+#include "library/qaudiofilechunk.h"
 
 #include <vector>
 
@@ -22,7 +22,9 @@ void forEach(const std::vector<IBaseChunk *> &rows, Reads reads, Visit visit)
         if (i + kRowsAhead < n)
             __builtin_prefetch(rows[i + kRowsAhead]);
         if (reads == RowsAndTexts && i + kTextsAhead < n)
-            if (const auto *row = dynamic_cast<const QHistoryChunk *>(rows[i + kTextsAhead]))
+            // The type compared, not the class tree walked: a cast that
+            // walks it costs more than the wait it would spare.
+            if (const QAudioFileChunk *row = QAudioFileChunk::of(rows[i + kTextsAhead]))
                 row->texts().prefetch();
         visit(rows[i]);
     }
