@@ -3,8 +3,9 @@
 // shown and sorted by created time both ways (on a worker). Prints
 // milliseconds per step for 10,000 and 100,000 recordings, then what some
 // of the rows' own work costs the GUI thread there: the keys a sort takes
-// to its worker, and 1,000 master rows found by their paths. Runs in a
-// private data folder; QT_QPA_PLATFORM=offscreen is used when unset.
+// to its worker, 1,000 master rows found by their paths, and a playlist of
+// one record in five shown with its copies made anew. Runs in a private
+// data folder; QT_QPA_PLATFORM=offscreen is used when unset.
 
 #include "testsupport.h"
 
@@ -14,6 +15,7 @@
 #include "library/qaudiofilesortmodel.h"
 #include "library/qaudiofiletableview.h"
 #include "library/qfilelistwgt.h"
+#include "library/qlibrarychunk.h"
 #include "library/qlibraryloader.h"
 #include "library/qlibraryplaylistwgt.h"
 #include "library/qlibraryrows.h"
@@ -23,9 +25,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+// One record in five is on it.
+const QString kPlaylist = QStringLiteral("Road");
+
 // History.xml as the store writes it, made in one go.
 bool writeHistory(const QString &folder, int count)
 {
@@ -39,21 +46,25 @@ bool writeHistory(const QString &folder, int count)
         if (!file.open(QIODevice::WriteOnly))
             return false;
         const int day = 1 + (i * 7919) % 28, month = 1 + (i * 104729) % 12, year = 2000 + i % 26;
-        xml += QStringLiteral("    <Path_item Converted_path_=\"%1\">\n"
-                              "        <CONVERTED_INFO_ Img_path_=\"\" Resolutin_=\"0*0\" Title_=\"\" Time_=\"00:0%2:1%3\""
-                              " Size_=\"%4.00 KB\" Create_time_=\"%5-%6-%7 %8:%9\" Format_=\"MP3\" Extend_=\"mp3\""
-                              " Artist_=\"\" Album_=\"\" Genre_=\"\" Video_file=\"N\" New_file=\"N\"/>\n"
-                              "    </Path_item>\n")
-                   .arg(path)
-                   .arg(i % 10)
-                   .arg(i % 10)
-                   .arg(i % 900)
-                   .arg(day, 2, 10, QLatin1Char('0'))
-                   .arg(month, 2, 10, QLatin1Char('0'))
-                   .arg(year)
-                   .arg(i % 24, 2, 10, QLatin1Char('0'))
-                   .arg(i % 60, 2, 10, QLatin1Char('0'))
-                   .toUtf8();
+        xml +=
+            QStringLiteral(
+                "    <Path_item Converted_path_=\"%1\">\n"
+                "        <CONVERTED_INFO_ Img_path_=\"\" Resolutin_=\"0*0\" Title_=\"\" Time_=\"00:0%2:1%3\""
+                " Size_=\"%4.00 KB\" Create_time_=\"%5-%6-%7 %8:%9\" Format_=\"MP3\" Extend_=\"mp3\""
+                " Artist_=\"\" Album_=\"\" Genre_=\"\" Video_file=\"N\" New_file=\"N\"/>\n")
+                .arg(path)
+                .arg(i % 10)
+                .arg(i % 10)
+                .arg(i % 900)
+                .arg(day, 2, 10, QLatin1Char('0'))
+                .arg(month, 2, 10, QLatin1Char('0'))
+                .arg(year)
+                .arg(i % 24, 2, 10, QLatin1Char('0'))
+                .arg(i % 60, 2, 10, QLatin1Char('0'))
+                .toUtf8();
+        if (i % 5 == 0)
+            xml += "        <List_name ListName=\"" + kPlaylist.toUtf8() + "\"/>\n";
+        xml += "    </Path_item>\n";
     }
     xml += "</ROOTITEM>\n";
     return history.write(xml) == xml.size();
@@ -117,6 +128,32 @@ void run(const QString &root, int count)
     std::printf("%6d recordings, the rows' share: the keys a sort takes %.1f ms (%zu rows), %zu master "
                 "rows found by their paths %.2f ms\n",
                 count, keysMs, keys, found, mastersMs);
+
+    // The playlist shown, its copies made anew each time (as after a
+    // change to the rows), then "All Recordings" again.
+    int listRow = -1;
+    for (int i = 0; panel.entryAt(i); ++i)
+        if (panel.entryAt(i)->GetTitle() == kPlaylist.toStdString())
+            listRow = i;
+    if (listRow < 0) {
+        std::printf("%6d recordings: the playlist is not listed\n", count);
+        return;
+    }
+    std::vector<double> shownMs;
+    for (int turn = 0; turn < 7; ++turn) {
+        // What a change to the rows does to the entry.
+        const_cast<QLibraryRows &>(table.rows()).entries().markStale(kPlaylist.toStdString());
+        part.restart();
+        panel.SetTBViewCurrentIndex(listRow);
+        QApplication::processEvents();
+        shownMs.push_back(part.nsecsElapsed() / 1e6);
+        panel.SetTBViewCurrentIndex(1);
+        QApplication::processEvents();
+    }
+    std::sort(shownMs.begin(), shownMs.end());
+    std::printf(
+        "%6d recordings: the playlist shown with its %d copies made, min %.1f median %.1f max %.1f ms\n",
+        count, (count + 4) / 5, shownMs.front(), shownMs[shownMs.size() / 2], shownMs.back());
 }
 } // namespace
 
@@ -125,6 +162,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     TestSupport::usePrivateHome(home.path());
     QApplication app(argc, argv);
+    QVideoSettingXml::AppendPlayList(kPlaylist);
     {
         // Fonts, styles and pictures load once per process; not the library's cost.
         QLibraryPlayListWgt warmPanel;
