@@ -1,4 +1,5 @@
 #include "app/applog.h"
+#include "app/heapsettings.h"
 #include "app/keyapplication.h"
 #include "app/mainwindow.h"
 #include "app/qcodecmoduleload.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -35,14 +35,7 @@ void waitForHistoryLogged()
 
 int main(int argc, char *argv[])
 {
-#ifdef __GLIBC__
-    // Every thread allocates from one heap. A thread's own heap grows a page
-    // at a time, each step a system call that stalls the other threads (the
-    // start-up read, which makes a large history's records on workers, made
-    // 14,000 of them at 100,000 records), and what each keeps free is the
-    // process's too (2.7 MB there).
-    mallopt(M_ARENA_MAX, 1);
-#endif
+    HeapSettings::apply();
     QUiAnyUtiliy::QDpiScaleInit();
     // Before anything can warn: a program started from a menu has no standard error to read.
     QLogFile::install(QIAnyUtil::getAppDataPath() + QStringLiteral("/log.txt"));

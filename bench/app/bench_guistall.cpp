@@ -46,6 +46,7 @@
 #include "historyfile.h"
 #include "testsupport.h"
 
+#include "app/heapsettings.h"
 #include "app/keyapplication.h"
 #include "app/mainwindow.h"
 #include "common/qrecordingmarker.h"
@@ -752,6 +753,8 @@ int firstRecordRun(const Table &table, int count, const QString &folder)
 
 int main(int argc, char *argv[])
 {
+    // The program's heap, as its main sets it.
+    HeapSettings::apply();
     int records = 100000;
     int repairMinutes = 60;
     int slowReadMs = 0;
