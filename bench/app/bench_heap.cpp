@@ -6,7 +6,8 @@
 // process of its own: the C library's defaults, then the program's
 // settings. Prints each side's times (the median of --runs N, 5 by
 // default) and the ratio of the request's time after the pass; exits 1
-// when the program's settings make the request slower than the defaults'.
+// when the program's settings do not make that request at least four times
+// as quick as the defaults do.
 
 #include "app/heapsettings.h"
 
@@ -119,5 +120,5 @@ int main(int argc, char **argv)
                     names[side], median(free[side]), median(request[side]), runs);
     const double ratio = median(request[1]) / std::max(1e-6, median(request[0]));
     std::printf("the request after the pass, program / defaults: %.3f\n", ratio);
-    return ratio <= 1.0 ? 0 : 1;
+    return ratio <= 0.25 ? 0 : 1;
 }
