@@ -8,10 +8,15 @@
 #include "capture/qvariablesizewgt.h"
 #include "testsupport.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 #include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +40,37 @@ protected:
     }
 };
 
+// The last size the X server reported for one window. Its reports come in
+// the order of the changes asked: once the one for a size came in, no report
+// of an older size is still on its way to move the window back.
+class SizeReports : public QAbstractNativeEventFilter
+{
+public:
+    explicit SizeReports(quint32 window)
+        : m_window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~SizeReports() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray &type, void *message, long *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            return false;
+        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        if (configure->window == m_window)
+            m_last = QSize(configure->width, configure->height);
+        return false;
+    }
+    QSize last() const { return m_last; }
+
+private:
+    const quint32 m_window;
+    QSize m_last;
+};
+
 QSize screenSize()
 {
     return QGuiApplication::primaryScreen()->geometry().size();
@@ -56,7 +92,9 @@ private:
     void drag(QPoint from, QPoint to, int steps = 4);
     void moveTo(QPoint pos);
     void settle();
+    void placeAt(const QRect &geometry);
     FrameWindow *m_window = nullptr;
+    std::unique_ptr<SizeReports> m_reports;
 };
 
 void TestFrameWindow::init()
@@ -64,14 +102,25 @@ void TestFrameWindow::init()
     m_window = new FrameWindow;
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    m_window->setGeometry(200, 150, 306, 206);
-    QTRY_COMPARE(m_window->geometry(), QRect(200, 150, 306, 206));
+    m_reports = std::make_unique<SizeReports>(quint32(m_window->winId()));
+    placeAt(QRect(200, 150, 306, 206));
 }
 
 void TestFrameWindow::cleanup()
 {
+    m_reports.reset();
     delete m_window;
     m_window = nullptr;
+}
+
+// The window at geometry, once the X server reported its size: on a busy
+// display a report of the size before can come after the change was made
+// here, and would undo it under the next drag.
+void TestFrameWindow::placeAt(const QRect &geometry)
+{
+    m_window->setGeometry(geometry);
+    QTRY_COMPARE(m_reports->last(), geometry.size());
+    QTRY_COMPARE(m_window->geometry(), geometry);
 }
 
 // The window system has taken the last geometry: the pointer's screen
@@ -158,8 +207,7 @@ void TestFrameWindow::edgesAndCornersResizeTheWindow()
 void TestFrameWindow::keptScaleHoldsOnTheWindowRoad()
 {
     // A record rectangle of 400 by 200 keeps its 2:1 when an edge is dragged.
-    m_window->setGeometry(200, 150, 406, 206);
-    QTRY_COMPARE(m_window->geometry(), QRect(200, 150, 406, 206));
+    placeAt(QRect(200, 150, 406, 206));
     m_window->setKeepScale(true);
     m_window->setCursorType(AreaCropGeometry::Right);
     drag(QPoint(404, 100), QPoint(464, 100));
