@@ -335,6 +335,9 @@ struct StepResult
     QString name;
     double postedMs = -1;
     double windowManagerMs = -1;
+    // The X server's longest round trip meanwhile: a WM ping about as late
+    // waited on the server, not on the GUI thread.
+    double xServerMs = -1;
     double doneMs = -1;
     // The processor time the GUI thread spent from the action to the end
     // of settling (the benchmark's own polling and the pings' answers too).
@@ -485,6 +488,7 @@ private:
         qint64 managerAt = from;
         result.postedMs = m_ping.worstMs(GuiPing::Posted, from, to, &postedAt);
         result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, from, to, &managerAt);
+        result.xServerMs = m_ping.worstMs(GuiPing::XServer, from, to);
         result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, from, to),
                                      m_ping.worstCpuMs(GuiPing::WindowManager, from, to));
         return result.postedMs >= result.windowManagerMs ? postedAt : managerAt;
@@ -506,6 +510,7 @@ private:
             std::printf("  (idle: a stall of %.1f ms from %.3f s)\n",
                         std::max(pause.postedMs, pause.windowManagerMs), worstAt / 1e9);
         }
+        m_idle.xServerMs = std::max(m_idle.xServerMs, pause.xServerMs);
         m_idle.stallCpuMs = std::max(m_idle.stallCpuMs, pause.stallCpuMs);
         m_idle.guiCpuMs = std::max(m_idle.guiCpuMs, threadCpuMs() - cpuAtStart);
         m_idle.faults = std::max(m_idle.faults, threadFaults() - faultsAtStart);
@@ -846,10 +851,11 @@ int main(int argc, char *argv[])
     const auto report = [&] {
         std::printf("\nGUI thread's longest stall per step, pinged every %d ms from outside its event loop\n"
                     "(%d records, %d-minute repair, reads slowed by %d ms, %d ms between steps; "
-                    "WM ping: _NET_WM_PING from another X client)\n",
+                    "WM ping: _NET_WM_PING from another X client; X trip: that client's longest round trip "
+                    "to the X server alone)\n",
                     pingMs, records, repairMinutes, slowReadMs, pauseMs);
-        std::printf("  %-62s %10s %10s %10s %11s %9s %7s\n", "step", "posted", "WM ping", "stall CPU",
-                    "done after", "step CPU", "faults");
+        std::printf("  %-62s %10s %10s %8s %10s %11s %9s %7s\n", "step", "posted", "WM ping", "X trip",
+                    "stall CPU", "done after", "step CPU", "faults");
         int over = 0;
         int overCpu = 0;
         int incomplete = 0;
@@ -863,9 +869,9 @@ int main(int argc, char *argv[])
             over += stall >= kLimitMs ? 1 : 0;
             overCpu += s.stallCpuMs >= kCpuLimitMs ? 1 : 0;
             incomplete += s.done ? 0 : 1;
-            std::printf("  %-62s %10s %10s %10s %11s %9s %7ld%s%s%s\n", qPrintable(s.name),
+            std::printf("  %-62s %10s %10s %8s %10s %11s %9s %7ld%s%s%s\n", qPrintable(s.name),
                         qPrintable(ms(s.postedMs)), qPrintable(ms(s.windowManagerMs)),
-                        qPrintable(ms(s.stallCpuMs)), qPrintable(ms(s.doneMs)), qPrintable(ms(s.guiCpuMs)),
+                        qPrintable(ms(s.xServerMs)), qPrintable(ms(s.stallCpuMs)), qPrintable(ms(s.doneMs)), qPrintable(ms(s.guiCpuMs)),
                         s.faults, stall >= kLimitMs ? "  OVER 50 ms" : "",
                         s.stallCpuMs >= kCpuLimitMs ? "  CPU OVER 25 ms" : "",
                         s.done ? "" : "  DID NOT COMPLETE");

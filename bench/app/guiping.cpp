@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+// xcb_poll_for_reply, to read a reply without waiting for it.
+#include <xcb/xcbext.h>
 
 #include <poll.h>
 #include <pthread.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -172,8 +175,8 @@ struct GuiPing::Probes
     // The GUI thread's processor-time clock, read from the probes' threads.
     clockid_t guiCpu = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<bool> stop{false};
-    PingLog logs[2];
-    bool running[2] = {false, false};
+    PingLog logs[3];
+    bool running[3] = {false, false, false};
     std::unique_ptr<PingReceiver> receiver;
     std::thread posted;
     std::thread windowManager;
@@ -194,6 +197,8 @@ struct GuiPing::Probes
     {
         const int fd = xcb_get_file_descriptor(c);
         qint64 next = GuiPing::now() + interval.count();
+        // The X server's own round trips, asked in order on this connection.
+        std::deque<std::pair<quint32, unsigned int>> trips;
         while (!stop && !xcb_connection_has_error(c)) {
             const qint64 wait = std::max<qint64>(0, (next - GuiPing::now()) / 1000000);
             pollfd readable{fd, POLLIN, 0};
@@ -206,6 +211,16 @@ struct GuiPing::Probes
                         logs[WindowManager].answered(message->data.data32[1], GuiPing::now(), cpuNs(guiCpu));
                 }
                 std::free(event);
+            }
+            while (!trips.empty()) {
+                void *reply = nullptr;
+                xcb_generic_error_t *error = nullptr;
+                if (!xcb_poll_for_reply(c, trips.front().second, &reply, &error))
+                    break;
+                logs[XServer].answered(trips.front().first, GuiPing::now(), cpuNs(guiCpu));
+                std::free(reply);
+                std::free(error);
+                trips.pop_front();
             }
             const qint64 at = GuiPing::now();
             if (at < next)
@@ -221,6 +236,8 @@ struct GuiPing::Probes
             message.data.data32[1] = logs[WindowManager].sent(at, cpuNs(guiCpu));
             message.data.data32[2] = window;
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+            const quint32 trip = logs[XServer].sent(GuiPing::now(), cpuNs(guiCpu));
+            trips.emplace_back(trip, xcb_get_input_focus(c).sequence);
             xcb_flush(c);
         }
         if (xcb_connection_has_error(c))
@@ -291,6 +308,7 @@ bool GuiPing::startWindowManager(QWidget *window)
     const xcb_atom_t ping = internAtom(c, "_NET_WM_PING");
     const auto id = xcb_window_t(window->winId());
     m->running[WindowManager] = true;
+    m->running[XServer] = true;
     m->windowManager = std::thread(
         [this, c, root, id, protocols, ping] { m->windowManagerLoop(c, root, id, protocols, ping); });
     return true;

@@ -6,7 +6,10 @@
 //   every interval (any platform);
 // - on X, another X client (a connection and thread of its own) that sends
 //   the window _NET_WM_PING every interval and reads the answer Qt sends to
-//   the root window, as a window manager does.
+//   the root window, as a window manager does. With each ping that client
+//   also asks the X server alone for an answer (XServer): a ping answered
+//   late while the server answers late too waited on the server, not on
+//   the GUI thread.
 // A stall is the longest time a ping stayed unanswered; measured with a
 // ping every 15 ms, a block of the GUI thread shows up to 15 ms shorter
 // than it was. With each ping the GUI thread's own processor time is read
@@ -22,7 +25,7 @@ class QWidget;
 class GuiPing
 {
 public:
-    enum Probe { Posted = 0, WindowManager = 1 };
+    enum Probe { Posted = 0, WindowManager = 1, XServer = 2 };
 
     explicit GuiPing(int intervalMs = 15);
     ~GuiPing();
