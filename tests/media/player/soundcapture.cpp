@@ -168,15 +168,31 @@ double rmsDb(const QVector<float> &interleaved)
     return 10.0 * std::log10(sum / n);
 }
 
-double medianDb(const QVector<float> &interleaved, double from, double to)
+namespace {
+// The median of the levels of the `block`-second blocks over `floorDb`.
+double blocksMedianDb(const QVector<float> &interleaved, double from, double to, double block, double floorDb)
 {
     QVector<double> levels;
-    for (double t = from; t + 0.05 <= to + 1e-9; t += 0.05)
-        levels << rmsDb(slice(interleaved, t, t + 0.05));
+    for (double t = from; t + block <= to + 1e-9; t += block) {
+        const double db = rmsDb(slice(interleaved, t, t + block));
+        if (db > floorDb)
+            levels << db;
+    }
     if (levels.isEmpty())
         return -200.0;
     std::sort(levels.begin(), levels.end());
     return levels[levels.size() / 2];
+}
+} // namespace
+
+double medianDb(const QVector<float> &interleaved, double from, double to)
+{
+    return blocksMedianDb(interleaved, from, to, 0.05, -1e9);
+}
+
+double audibleMedianDb(const QVector<float> &interleaved, double from, double to)
+{
+    return blocksMedianDb(interleaved, from, to, 0.01, -50.0);
 }
 
 double tone(const QVector<float> &interleaved, double frequency)

@@ -77,6 +77,10 @@ double rmsDb(const QVector<float> &interleaved);
 // The median level of the 50 ms blocks from `from` to `to` seconds: the
 // level of the steady part, unmoved by a short gap or a change at an edge.
 double medianDb(const QVector<float> &interleaved, double from, double to);
+// The median level of the 10 ms blocks that sound (over -50 dB) from `from`
+// to `to` seconds: for a short stretch, where a gap a starved server left
+// would outweigh the few blocks there.
+double audibleMedianDb(const QVector<float> &interleaved, double from, double to);
 // Goertzel power of one frequency over the first channel.
 double tone(const QVector<float> &interleaved, double frequency);
 // The part of a capture from `from` to `to` seconds.

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <QtEndian>
@@ -553,16 +552,9 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
             break;
         switched += 0.01;
     }
-    // Read in 10 ms blocks that sound: a gap a starved server left in the
-    // last half second is no level, and would outweigh the few blocks there.
-    QVector<double> levels;
-    for (double t = switched + 0.2; t + 0.01 <= switched + std::min(1.3, remade) + 1e-9; t += 0.01) {
-        const double db = SoundLevel::rmsDb(SoundLevel::slice(heard, t, t + 0.01));
-        if (db > -50)
-            levels << db;
-    }
-    std::sort(levels.begin(), levels.end());
-    const double now = levels.isEmpty() ? -200.0 : levels[levels.size() / 2];
+    // Read from the blocks that sound: a gap a starved server left in the
+    // last half second is no level.
+    const double now = SoundLevel::audibleMedianDb(heard, switched + 0.2, switched + std::min(1.3, remade));
     QVERIFY2(std::abs(now - changed) < 1.0, qPrintable(figures + QString("; then %1 dB").arg(now)));
 }
 
