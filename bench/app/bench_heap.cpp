@@ -10,6 +10,7 @@
 // as quick as the defaults do.
 
 #include "app/heapsettings.h"
+#include "bench/processrun.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,11 +90,7 @@ bool runChild(bool programSettings, Times &times)
     return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchProcess::median;
 
 } // namespace
 
