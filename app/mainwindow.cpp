@@ -600,6 +600,7 @@ void MainWindow::CreateRecordObject()
             Qt::DirectConnection);
     connect(m_recordObject, &QRecordObject::emitRecordTime, this, &MainWindow::OnRecordTimeOperate);
     connect(m_recordObject, &QRecordObject::emitRecordError, this, &MainWindow::OnRecordError);
+    connect(m_recordObject, &QRecordObject::emitRecordStartFailed, this, &MainWindow::OnRecordStartFailed);
     connect(m_recordObject, &QRecordObject::emitRecordingCompleted, this, &MainWindow::OnRecordingCompleted);
 }
 
@@ -683,7 +684,9 @@ void MainWindow::OnStartRecord()
 
 void MainWindow::startRecordingInto(const QString &path)
 {
-    if (m_recordObject->startRecorder(path, 100.0f, false)) {
+    // The sources open and the file is made on a worker: the window shows
+    // the recording at once, and takes it back when that fails.
+    if (m_recordObject->beginRecorder(path, 100.0f, false)) {
         if (m_recordingWgt)
             m_recordingWgt->SetRecordState(true);
         if (m_fileList) {
@@ -693,11 +696,18 @@ void MainWindow::startRecordingInto(const QString &path)
         }
         return;
     }
+    OnRecordStartFailed(m_recordObject->errorString());
+}
+
+void MainWindow::OnRecordStartFailed(const QString &reason)
+{
+    // The row and the controls go as after a stop (unless one came first).
+    if (m_bRecording)
+        OnBtnStop(false);
     // The reason goes with the message: a program started from a menu has no other place to say it.
     QString message = tr("Recording failed!");
-    if (!m_recordObject->errorString().isEmpty())
-        message += QLatin1Char('\n') + m_recordObject->errorString();
-    OnBtnStop(false);
+    if (!reason.isEmpty())
+        message += QLatin1Char('\n') + reason;
     QJXMessageBox::ShowMessage(this, message, QString(), QJXMessageBox::NoIcon, QJXMessageBox::OkButton);
 }
 

@@ -116,6 +116,7 @@ public slots:
     void OnShowScheduleDlg();
     void OnBtnStart();
     void OnBtnStop(bool bSuccess = true);
+    void OnRecordStartFailed(const QString &reason);
     void OnStartRecord();
     void OnStopRecord(bool bSuccess = true);
     void OnCutRecord();

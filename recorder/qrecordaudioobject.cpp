@@ -187,9 +187,8 @@ void QRecordAudioObject::setError(const QString &text)
     m_error = text;
 }
 
-bool QRecordAudioObject::setStart()
+void QRecordAudioObject::prepareStart()
 {
-    setStop();
     if (!m_recognizer && !m_ownRecognizer) {
         // Created here, on the thread that owns this object.
         m_ownRecognizer = new QCaptureRecognizer(this);
@@ -197,6 +196,12 @@ bool QRecordAudioObject::setStart()
                 &QRecordAudioObject::emitRecognizedAudioTagInfo, Qt::DirectConnection);
         m_recognizer = m_ownRecognizer;
     }
+}
+
+bool QRecordAudioObject::setStart()
+{
+    setStop();
+    prepareStart();
     m_recorderRunning = false;
     m_sourceLost = false;
     m_position = 0;

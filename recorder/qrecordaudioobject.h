@@ -61,7 +61,12 @@ public:
 
     // Starts a run; true once its source records, false when the source
     // cannot be opened or the thread does not start in time (errorString()).
+    // Waits on the sound server: a caller on the GUI thread calls
+    // prepareStart() there and this on a worker.
     bool setStart();
+    // What a start makes on the thread that owns this object (the track's
+    // own recogniser); setStart() calls it too.
+    void prepareStart();
     // Stops the run: what the source had captured by now, every queued block
     // included, reaches the recorder before this returns. False on time-out.
     bool setStop();

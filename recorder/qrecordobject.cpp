@@ -25,6 +25,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <pthread.h>
+
 namespace {
 
 enum Source { SystemSound = 1, Microphone = 2 };
@@ -171,7 +173,7 @@ void QRecordObject::SetConvertConfig(void *config, CAVEncodeParam *param)
         param->applyEncoderSettings(config, m_video, m_audio);
 }
 
-bool QRecordObject::startSources(bool system, bool mic, bool &mixing)
+bool QRecordObject::startSources(bool system, bool mic, bool &mixing, StartOutcome &out)
 {
     bool micRuns = false, systemRuns = false;
     // Sources held over a cut run on; one no longer chosen stops.
@@ -183,14 +185,14 @@ bool QRecordObject::startSources(bool system, bool mic, bool &mixing)
         micRuns = m_track2->isHolding() || m_track2->setStart();
         if (!micRuns) {
             qCWarning(lcRecorder) << "microphone did not start:" << m_track2->errorString();
-            emit emitRecordSourceFailed(Microphone, m_track2->errorString());
+            out.failedSources.emplace_back(Microphone, m_track2->errorString());
         }
     }
     if (system) {
         systemRuns = m_track1->isHolding() || m_track1->setStart();
         if (!systemRuns) {
             qCWarning(lcRecorder) << "system sound did not start:" << m_track1->errorString();
-            emit emitRecordSourceFailed(SystemSound, m_track1->errorString());
+            out.failedSources.emplace_back(SystemSound, m_track1->errorString());
         }
     }
     if (mixing && !(micRuns && systemRuns)) {
@@ -211,7 +213,16 @@ struct ConfigRelease
 };
 // Owns a recorder configuration, so every return of the start path lets go of it once.
 using ConfigHandle = std::unique_ptr<void, ConfigRelease>;
+
+std::mutex g_hookMutex;
+std::function<void()> g_beforeStart;
 } // namespace
+
+void QRecordObject::setBeforeStartHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookMutex);
+    g_beforeStart = std::move(hook);
+}
 
 void QRecordObject::stopSources()
 {
@@ -219,7 +230,7 @@ void QRecordObject::stopSources()
     m_track2->setStop();
 }
 
-void QRecordObject::failStart(bool removeFile)
+void QRecordObject::abandonStart(bool removeFile)
 {
     stopSources();
     if (removeFile) {
@@ -228,14 +239,35 @@ void QRecordObject::failStart(bool removeFile)
         QFile::remove(m_outputPath);
         QRecordingMarker::remove(m_outputPath);
     }
-    m_streamInput.reset();
-    m_hasFile = false;
 }
 
 bool QRecordObject::startRecorder(const QString &path, float volume, bool video)
 {
     // The recorder and the sources are free once the last file is complete.
     waitForFinish();
+    StartJob job;
+    return prepareStart(path, volume, video, job) && completeStart(runStart(std::move(job)));
+}
+
+bool QRecordObject::beginRecorder(const QString &path, float volume, bool video)
+{
+    waitForFinish();
+    StartJob job;
+    if (!prepareStart(path, volume, video, job))
+        return false;
+    m_starting = true;
+    m_stopWhenStarted = false;
+    m_starter = std::thread([this, job = std::move(job)]() mutable {
+        pthread_setname_np(pthread_self(), "rec-start");
+        m_startOutcome = runStart(std::move(job));
+        QMetaObject::invokeMethod(
+            this, [this] { takeStart(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool QRecordObject::prepareStart(const QString &path, float volume, bool video, StartJob &job)
+{
     m_errorString.clear();
     const AttributeSetting *format = QConverterSetting::m_attributeSetting;
     if (!format || format->format.trimmed().isEmpty() || format->extension.trimmed().isEmpty()) {
@@ -251,6 +283,7 @@ bool QRecordObject::startRecorder(const QString &path, float volume, bool video)
     }
     m_video = video;
     m_hasFile = true;
+    m_recordedTime = 0;
     m_outputPath = path;
     {
         // Before any source takes sound for it; a cut's held sources
@@ -262,9 +295,9 @@ bool QRecordObject::startRecorder(const QString &path, float volume, bool video)
 
     const auto param = std::make_unique<CAVEncodeParam>();
     getEncodeParam(param.get());
-    const ConfigHandle handle(rz_config_create());
-    void *config = handle.get();
-    SetConvertConfig(config, param.get());
+    job.config = rz_config_create();
+    SetConvertConfig(job.config, param.get());
+    job.muxer = param->formatName() ? QByteArray(param->formatName()) : QByteArray();
 
     m_track1->setRecorder(m_mainInput.get());
     m_track2->setRecorder(m_mainInput.get());
@@ -272,72 +305,129 @@ bool QRecordObject::startRecorder(const QString &path, float volume, bool video)
     m_track2->setInputStream(nullptr);
 
     QRecordAreaInfo *area = QRecordAreaInfo::getAreaInfo();
-    const bool system = area->getRecordAudioType(SystemSound);
-    const bool mic = area->getRecordAudioType(Microphone) && area->getAudioRecordValid(Microphone);
-    bool mixing = system && mic;
-    if (mixing) {
+    job.system = area->getRecordAudioType(SystemSound);
+    job.micChosen = area->getRecordAudioType(Microphone);
+    job.mic = job.micChosen && area->getAudioRecordValid(Microphone);
+    job.mixing = job.system && job.mic;
+    if (job.mixing) {
         m_streamInput = std::make_shared<QRecorderStreamInput>();
+        job.streamInput = m_streamInput;
         m_track2->setRecorder(nullptr);
         m_track2->setInputStream(m_streamInput);
     }
-    if (!startSources(system, mic, mixing)) {
+    if (job.system)
+        m_track1->prepareStart();
+    if (job.mic)
+        m_track2->prepareStart();
+    qCDebug(lcRecorder) << "sources: system sound" << job.system << "valid" << area->getAudioRecordValid(SystemSound)
+                        << "microphone" << job.micChosen << "valid" << job.mic;
+    m_thumbnail = {};
+    fillConvertedInfo(job.mark, m_outputPath, false, 0, QDateTime());
+    resetRecordRect();
+    m_screenshotRequested = false;
+    return true;
+}
+
+QRecordObject::StartOutcome QRecordObject::runStart(StartJob job)
+{
+    {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> guard(g_hookMutex);
+            hook = g_beforeStart;
+        }
+        if (hook)
+            hook();
+    }
+    StartOutcome out;
+    const ConfigHandle config(job.config);
+    bool mixing = job.mixing;
+    if (!startSources(job.system, job.mic, mixing, out)) {
         // Nothing to record from: no file is made rather than a silent one.
         QString why;
-        if (!system && !mic)
-            why = area->getRecordAudioType(Microphone) ? tr("the microphone is not available") : tr("no source is chosen");
-        else if (!mic)
+        if (!job.system && !job.mic)
+            why = job.micChosen ? tr("the microphone is not available") : tr("no source is chosen");
+        else if (!job.mic)
             why = m_track1->errorString();
-        else if (!system)
+        else if (!job.system)
             why = m_track2->errorString();
         else
             why = QStringLiteral("%1; %2").arg(m_track1->errorString(), m_track2->errorString());
-        m_errorString = why.isEmpty() ? tr("No sound source could be started.")
-                                      : tr("No sound source could be started: %1.").arg(why);
-        failStart(false);
-        return false;
+        out.error = why.isEmpty() ? tr("No sound source could be started.")
+                                  : tr("No sound source could be started: %1.").arg(why);
+        abandonStart(false);
+        return out;
     }
     if (mixing) {
-        rz_config_set_input_count(config, 2);
-        rz_config_add_input_stream(config, m_streamInput->stream());
+        rz_config_set_input_count(config.get(), 2);
+        rz_config_add_input_stream(config.get(), job.streamInput->stream());
     }
-    const QByteArray muxer = param->formatName() ? QByteArray(param->formatName()) : QByteArray();
-    m_writeFailureReported = false;
-    if (!rz_recorder_open(m_recorder, m_outputPathUtf8.constData(), muxer.constData(), config)) {
+    if (!rz_recorder_open(m_recorder, m_outputPathUtf8.constData(), job.muxer.constData(), config.get())) {
         const QString problem = writeProblem(rz_recorder_error_code(m_recorder), true);
-        m_errorString = problem.isEmpty() ? QString::fromUtf8(rz_recorder_error_text(m_recorder))
-                                          : tr("The file cannot be created: %1.").arg(problem);
+        out.error = problem.isEmpty() ? QString::fromUtf8(rz_recorder_error_text(m_recorder))
+                                      : tr("The file cannot be created: %1.").arg(problem);
         qCWarning(lcRecorder) << "recording cannot start:" << rz_recorder_error_text(m_recorder);
-        failStart(false);
-        return false;
+        abandonStart(false);
+        return out;
     }
     {
         // Marked before any sound is taken: a recording the process does not
         // live to finish is repaired at the next start.
-        convertedInfo started;
-        m_thumbnail = {};
-        getConvertedInfo(started);
-        QRecordingMarker::write(started, QString::fromUtf8(muxer));
+        const QFileInfo file(m_outputPath);
+        setFileFacts(job.mark, file.exists(), file.exists() ? file.size() : 0,
+                     file.birthTime().isValid() ? file.birthTime() : file.lastModified());
+        QRecordingMarker::write(job.mark, QString::fromUtf8(job.muxer));
     }
-    resetRecordRect();
-    m_screenshotRequested = false;
-    qCDebug(lcRecorder) << "sources: system sound" << area->getRecordAudioType(SystemSound)
-                        << "valid" << area->getAudioRecordValid(SystemSound) << "microphone"
-                        << area->getRecordAudioType(Microphone) << "valid" << area->getAudioRecordValid(Microphone);
     m_track1->setStartRecorder(true);
     m_track2->setStartRecorder(true);
     if (rz_recorder_run(m_recorder) != 1) {
         // The file holds nothing usable: it goes, and no record is stored.
-        m_errorString = QString::fromUtf8(rz_recorder_error_text(m_recorder));
-        qCWarning(lcRecorder) << "recording cannot run:" << m_errorString;
-        failStart(true);
+        out.error = QString::fromUtf8(rz_recorder_error_text(m_recorder));
+        qCWarning(lcRecorder) << "recording cannot run:" << out.error;
+        abandonStart(true);
+        return out;
+    }
+    out.started = true;
+    return out;
+}
+
+bool QRecordObject::completeStart(const StartOutcome &out)
+{
+    for (const auto &[track, reason] : out.failedSources)
+        emit emitRecordSourceFailed(track, reason);
+    if (!out.started) {
+        m_errorString = out.error;
+        m_streamInput.reset();
+        m_hasFile = false;
         return false;
     }
     qCDebug(lcRecorder) << "timer Start:" << QDateTime::currentDateTime();
     startTimers();
     m_stopped = false;
-    m_recordedTime = 0;
     InitCursor();
     return true;
+}
+
+void QRecordObject::takeStart()
+{
+    // The queued report of a start already taken by a wait.
+    if (!m_starting)
+        return;
+    m_starter.join();
+    m_starting = false;
+    const bool started = completeStart(std::exchange(m_startOutcome, {}));
+    if (std::exchange(m_stopWhenStarted, false)) {
+        if (started) {
+            stopRecorder(m_sourcesWhenStarted);
+        } else {
+            // The stop waits for a completed recording, and there is none.
+            convertedInfo info;
+            getConvertedInfo(info);
+            emit emitRecordingCompleted(info, false, 0);
+        }
+    }
+    if (!started)
+        emit emitRecordStartFailed(m_errorString);
 }
 
 void QRecordObject::InitCursor()
@@ -347,6 +437,12 @@ void QRecordObject::InitCursor()
 
 void QRecordObject::stopRecorder(SourcesAfterStop sources)
 {
+    if (m_starting) {
+        // The worker has the recorder and the sources: carried out once it is done.
+        m_stopWhenStarted = true;
+        m_sourcesWhenStarted = sources;
+        return;
+    }
     if (!m_hasFile || !m_recorder) {
         // A second stop, or one between a cut and its next start: held
         // sources let go (a second cut keeps them for the start to come);
@@ -395,14 +491,16 @@ void QRecordObject::stopRecorder(SourcesAfterStop sources)
 
 void QRecordObject::waitForFinish()
 {
-    if (isFinishing())
+    if (m_starting)
+        takeStart();
+    if (m_finisher.isPending())
         completeFinish();
 }
 
 void QRecordObject::completeFinish()
 {
     // The queued report of a finish already completed by a wait.
-    if (!isFinishing())
+    if (!m_finisher.isPending())
         return;
     const QRecordingFinisher::Outcome out = m_finisher.take();
     m_recordedTime = qMax(m_recordedTime, out.recordedTime);
@@ -501,7 +599,7 @@ void QRecordObject::onWriteFailed()
 
 void QRecordObject::pauseRecorder()
 {
-    if (!m_hasFile)
+    if (!m_hasFile || m_starting)
         return;
     killTimers();
     rz_recorder_pause(m_recorder);
@@ -509,7 +607,7 @@ void QRecordObject::pauseRecorder()
 
 void QRecordObject::continueRecorder()
 {
-    if (!m_hasFile)
+    if (!m_hasFile || m_starting)
         return;
     if (rz_recorder_run(m_recorder) == 1)
         startTimers();
@@ -617,8 +715,7 @@ void QRecordObject::fillConvertedInfo(convertedInfo &info, const QString &path, 
     info.imgPath = thumbnailPath();
     info.convertedPath = QString(path).replace('\\', '/');
     info.resolution = QString("%1*%2").arg(getVideoWidth()).arg(getVideoHeight());
-    info.size = QIAnyUtil::size2String(exists ? quint64(size) : 0);
-    info.createTime = created.toString("dd-MM-yyyy hh:mm");
+    setFileFacts(info, exists, size, created);
     if (const AttributeSetting *a = QConverterSetting::m_attributeSetting) {
         info.format = a->format;
         info.extend = a->extension;
@@ -626,6 +723,12 @@ void QRecordObject::fillConvertedInfo(convertedInfo &info, const QString &path, 
     info.time = converterTimer(m_recordedTime);
     info.videoFile = m_video;
     info.newFile = true;
+}
+
+void QRecordObject::setFileFacts(convertedInfo &info, bool exists, qint64 size, const QDateTime &created)
+{
+    info.size = QIAnyUtil::size2String(exists ? quint64(size) : 0);
+    info.createTime = created.toString("dd-MM-yyyy hh:mm");
 }
 
 void QRecordObject::screenshotImg(const QString &path)

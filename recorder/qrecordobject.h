@@ -15,8 +15,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 class CAVEncodeParam;
 class QRecognizedTags;
@@ -37,6 +41,17 @@ public:
     // stop is still finishing its file this waits for it: a caller that must
     // not wait starts once emitRecordingCompleted came.
     bool startRecorder(const QString &path, float volume, bool video);
+    // The same start without waiting on the sound server or the disk: false
+    // when it fails at once (errorString()); otherwise the sources open and
+    // the file is made on a worker, and emitRecordStartFailed follows when
+    // that fails. Meanwhile isRecording() and isStarting() hold, and a stop
+    // is carried out once the start is done (isFinishing() then holds until
+    // emitRecordingCompleted).
+    bool beginRecorder(const QString &path, float volume, bool video);
+    bool isStarting() const { return m_starting; }
+    // Called on the start's worker before the sources open; tests hold a
+    // start with it. Set while no recording starts.
+    static void setBeforeStartHook(std::function<void()> hook);
     QString errorString() const { return m_errorString; }
     // What a stop does with the sound sources.
     enum SourcesAfterStop {
@@ -53,10 +68,12 @@ public:
     // the latest when this object goes, which waits for the history's
     // writes then). A second call stores nothing.
     void stopRecorder(SourcesAfterStop sources = StopSources);
-    // A stopped recording's file is still being completed.
-    bool isFinishing() const { return m_finisher.isPending(); }
+    // A stopped recording's file is still being completed (or its start is
+    // still under way).
+    bool isFinishing() const { return m_finisher.isPending() || (m_starting && m_stopWhenStarted); }
     // Completes a finishing recording on the spot (closing, quitting).
     void waitForFinish();
+    // Neither acts while a start is under way.
     void pauseRecorder();
     void continueRecorder();
 
@@ -105,6 +122,8 @@ signals:
     void emitTagsNotWritten(const QString &path);
     // A chosen source could not start; the recording goes on without it.
     void emitRecordSourceFailed(int track, QString reason);
+    // A start begun by beginRecorder failed (the reason also in errorString()).
+    void emitRecordStartFailed(QString reason);
     // The running recording stopped by itself (its sound server or a source
     // went away, its file could not be written) and was stored as after a
     // stop; message says so to the user.
@@ -122,9 +141,35 @@ private:
     // The thumbnail's path once it is written, "" until then.
     QString thumbnailPath() const;
     void killTimers();
-    bool startSources(bool system, bool mic, bool &mixing);
+    // What a start decided on this object's thread, for the part that waits.
+    struct StartJob
+    {
+        void *config = nullptr;   // owned; released by runStart
+        QByteArray muxer;
+        bool system = false, mic = false, mixing = false;
+        bool micChosen = false;   // chosen, whether available or not
+        std::shared_ptr<QRecorderStreamInput> streamInput;
+        convertedInfo mark;   // the recording's record but for its file's facts
+    };
+    struct StartOutcome
+    {
+        bool started = false;
+        QString error;
+        std::vector<std::pair<int, QString>> failedSources;   // track, reason
+    };
+    bool prepareStart(const QString &path, float volume, bool video, StartJob &job);
+    // Opens the sources and the file and runs the recorder; touches nothing
+    // of this object that its thread may change meanwhile.
+    StartOutcome runStart(StartJob job);
+    // Back on this object's thread; true when the recording runs.
+    bool completeStart(const StartOutcome &out);
+    // Joins the start's worker and completes the start, then a stop asked meanwhile.
+    void takeStart();
+    bool startSources(bool system, bool mic, bool &mixing, StartOutcome &out);
     void stopSources();
-    void failStart(bool removeFile);
+    // The start failed after the sources were asked: they stop, and the
+    // file goes when it was made.
+    void abandonStart(bool removeFile);
     void onSourceLost(QRecordAudioObject *track, bool serverGone);
     // The recorder could not write the file: the recording stops, what
     // reached the disk is completed and kept, and the user is told why.
@@ -137,10 +182,17 @@ private:
     // The record of the current recording, with the file as described.
     void fillConvertedInfo(convertedInfo &info, const QString &path, bool exists, qint64 size,
                            const QDateTime &created) const;
+    static void setFileFacts(convertedInfo &info, bool exists, qint64 size, const QDateTime &created);
     // Where the system sound's recognised tags go: the current recording's.
     std::shared_ptr<QRecognizedTags> recognizedTags();
 
-    bool m_stopped = false;
+    bool m_stopped = true;
+    // A start on its worker: the recorder and the sources are its own until takeStart().
+    std::thread m_starter;
+    StartOutcome m_startOutcome;   // written by the worker, read after the join
+    bool m_starting = false;
+    bool m_stopWhenStarted = false;
+    SourcesAfterStop m_sourcesWhenStarted = StopSources;
     // Why a recording stopped by itself, told once its file is complete:
     // "Recording stopped: <why>. <kept or lost>".
     struct StopReport

@@ -917,7 +917,8 @@ int main(int argc, char *argv[])
     Ui::MainWindow *ui = window.form();
     steps.run(
         QStringLiteral("record start"), [&] { QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton); },
-        [&] { return window.isRecording(); }, 5000);
+        // Until it records: the sources and the file open on a worker.
+        [&] { return window.isRecording() && !window.recordObject()->isStarting(); }, 5000);
     waitFor([&] { return window.recordObject()->recordedTime() >= 1000000; }, 10000);
     const QString recordedAs = window.recordObject()->outputPath();
     JXRecognizerAudioTagInfo song;

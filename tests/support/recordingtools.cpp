@@ -91,39 +91,39 @@ bool stopRecording(QRecordObject &recorder, QRecordObject::SourcesAfterStop sour
     return QTest::qWaitFor([&] { return !recorder.isFinishing(); }, ms);
 }
 
-struct SlowFinish::State
+struct HeldWorkerStep::State
 {
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable released;
     bool isReleased = false;
     int entered = 0;
 };
 
-SlowFinish::SlowFinish(int delayMs)
-    : m_state(std::make_shared<State>())
+HeldWorkerStep::HeldWorkerStep(Install install, int delayMs)
+    : m_install(install), m_state(std::make_shared<State>())
 {
-    QRecordingFinisher::setBeforeFinishHook([state = m_state, delayMs] {
+    m_install([state = m_state, delayMs] {
         std::unique_lock<std::mutex> lock(state->mutex);
         ++state->entered;
-        // A finish that never waited for its owner would hang a test without the bound.
+        // A step that never waited for its owner would hang a test without the bound.
         const auto bound = std::chrono::milliseconds(delayMs >= 0 ? delayMs : 60000);
         state->released.wait_for(lock, bound, [&] { return delayMs < 0 && state->isReleased; });
     });
 }
 
-SlowFinish::~SlowFinish()
+HeldWorkerStep::~HeldWorkerStep()
 {
     release();
-    QRecordingFinisher::setBeforeFinishHook(nullptr);
+    m_install(nullptr);
 }
 
-bool SlowFinish::entered() const
+bool HeldWorkerStep::entered() const
 {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->entered > 0;
 }
 
-void SlowFinish::release()
+void HeldWorkerStep::release()
 {
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
@@ -131,6 +131,10 @@ void SlowFinish::release()
     }
     m_state->released.notify_all();
 }
+
+SlowFinish::SlowFinish(int delayMs) : HeldWorkerStep(&QRecordingFinisher::setBeforeFinishHook, delayMs) {}
+
+SlowStart::SlowStart(int delayMs) : HeldWorkerStep(&QRecordObject::setBeforeStartHook, delayMs) {}
 
 struct HeldTagWrite::State
 {

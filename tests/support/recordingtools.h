@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -68,21 +69,38 @@ private:
 bool stopRecording(QRecordObject &recorder,
                    QRecordObject::SourcesAfterStop sources = QRecordObject::StopSources, int ms = 30000);
 
-// Makes each stopped recording's finish wait, on its worker, until
-// release() (or the object goes); with a delay, it waits that long instead.
-// One at a time.
-class SlowFinish
+// Makes a step of a recording's worker wait until release() (or the
+// object goes); with a delay, it waits that long instead. One at a time.
+class HeldWorkerStep
 {
 public:
-    explicit SlowFinish(int delayMs = -1);
-    ~SlowFinish();
-    // A finish waits now.
+    // The step waits now.
     bool entered() const;
     void release();
 
+protected:
+    using Install = void (*)(std::function<void()>);
+    HeldWorkerStep(Install install, int delayMs);
+    ~HeldWorkerStep();
+
 private:
     struct State;
+    Install m_install;
     std::shared_ptr<State> m_state;
+};
+
+// Each stopped recording's finish.
+class SlowFinish : public HeldWorkerStep
+{
+public:
+    explicit SlowFinish(int delayMs = -1);
+};
+
+// Each start begun by beginRecorder, before its sources open.
+class SlowStart : public HeldWorkerStep
+{
+public:
+    explicit SlowStart(int delayMs = -1);
 };
 
 // Holds each completed recording's tag write, on the finisher's worker,

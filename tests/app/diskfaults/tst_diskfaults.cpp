@@ -263,6 +263,8 @@ void TestDiskFaults::failedStartsSayWhy()
         w.SetOutPath(blocker + QStringLiteral("/recordings/"));
         ModalCloser closer;
         QTest::mouseClick(w.form()->m_btnStartRecord, Qt::LeftButton);
+        // The file is made off the GUI thread: the reason follows.
+        QTRY_COMPARE(closer.messages.size(), 1);
         QCOMPARE(closer.messages,
                  QStringList(QStringLiteral("Recording failed!\nThe file cannot be created: the folder %1 does not "
                                             "exist and cannot be made.")
@@ -278,6 +280,7 @@ void TestDiskFaults::failedStartsSayWhy()
     w.SetOutPath(root + QStringLiteral("/rec/"));
     ModalCloser closer;
     QTest::mouseClick(w.form()->m_btnStartRecord, Qt::LeftButton);
+    QTRY_COMPARE(closer.messages.size(), 1);
     QCOMPARE(closer.messages,
              QStringList(QStringLiteral("Recording failed!\nThe file cannot be created: the folder %1 is read-only.")
                              .arg(root + QStringLiteral("/rec"))));

@@ -581,8 +581,8 @@ void TestRecording::failedStartLeavesTheWindowIdle()
     const size_t rowsBefore = w.recordingsTable()->rows().all().size();
     ModalCloser closer;
     QTest::mouseClick(w.form()->m_btnStartRecord, Qt::LeftButton);
-    // The reason follows (checked in the disk-faults test).
-    QVERIFY(!closer.messages.isEmpty());
+    // The file is made off the GUI thread: the reason follows (checked in the disk-faults test).
+    QTRY_COMPARE(closer.messages.size(), 1);
     QVERIFY2(closer.messages.last().startsWith(QStringLiteral("Recording failed!\n")),
              qPrintable(closer.messages.last()));
     QVERIFY(!w.isRecording());
@@ -637,6 +637,8 @@ void TestRecording::lostSoundServerEndsTheRecordingOnce()
     QVERIFY(TestSupport::controlSoundServer(QStringLiteral("start")));
     QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton);
     QVERIFY(w.isRecording());
+    // The start brings the device back on its worker.
+    QTRY_VERIFY_WITH_TIMEOUT(!w.recordObject()->isStarting(), 10000);
     const QString next = w.recordObject()->outputPath();
     QVERIFY(next != path);
     QCOMPARE(TestSupport::serverDefaultBecomes(LoopbackDevice::instance()->sinkName(), 10000),
