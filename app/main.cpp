@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/qcodecmoduleload.h"
 #include "app/qdisplaywatch.h"
+#include "app/qfontconfigwarmup.h"
 #include "app/qlogfile.h"
 #include "app/qterminationwatcher.h"
 
@@ -36,6 +37,8 @@ void waitForHistoryLogged()
 int main(int argc, char *argv[])
 {
     HeapSettings::apply();
+    // First of all: it has the whole of Qt's start to finish in.
+    QFontConfigWarmUp fontConfig;
     QUiAnyUtiliy::QDpiScaleInit();
     // Before anything can warn: a program started from a menu has no standard error to read.
     QLogFile::install(QIAnyUtil::getAppDataPath() + QStringLiteral("/log.txt"));

@@ -36,7 +36,7 @@ packages=(g++ cmake ninja-build pkg-config qtbase5-dev qtbase5-dev-tools libqt5s
           libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libavutil-dev
           libswscale-dev libtag1-dev libpulse-dev pulseaudio pulseaudio-utils dbus
           libminizip-dev zlib1g-dev xvfb xauth libgl1-mesa-dri fonts-dseg ffmpeg
-          libqt5x11extras5-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev xdotool
+          libqt5x11extras5-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libfontconfig-dev xdotool
           pipewire pipewire-pulse pipewire-bin wireplumber desktop-file-utils
           openbox at-spi2-core x11-utils espeak-ng dbus-bin libssl-dev p7zip-full lld)
 

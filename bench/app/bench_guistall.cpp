@@ -47,6 +47,7 @@
 #include "testsupport.h"
 
 #include "app/heapsettings.h"
+#include "app/qfontconfigwarmup.h"
 #include "app/keyapplication.h"
 #include "app/mainwindow.h"
 #include "common/qrecordingmarker.h"
@@ -758,8 +759,9 @@ int firstRecordRun(const Table &table, int count, const QString &folder)
 
 int main(int argc, char *argv[])
 {
-    // The program's heap, as its main sets it.
+    // The program's heap and fontconfig's early load, as its main has them.
     HeapSettings::apply();
+    QFontConfigWarmUp fontConfig;
     int records = 100000;
     int repairMinutes = 60;
     int slowReadMs = 0;
