@@ -49,8 +49,8 @@ public:
     // emitRecordingCompleted).
     bool beginRecorder(const QString &path, float volume, bool video);
     bool isStarting() const { return m_starting; }
-    // Called on the start's worker before the sources open; tests hold a
-    // start with it. Set while no recording starts.
+    // Called before a start opens its sources (on its worker when begun by
+    // beginRecorder); tests hold a start with it. Set while no recording starts.
     static void setBeforeStartHook(std::function<void()> hook);
     QString errorString() const { return m_errorString; }
     // What a stop does with the sound sources.

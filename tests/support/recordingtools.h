@@ -96,7 +96,7 @@ public:
     explicit SlowFinish(int delayMs = -1);
 };
 
-// Each start begun by beginRecorder, before its sources open.
+// Each start, before its sources open (on its worker when begun by beginRecorder).
 class SlowStart : public HeldWorkerStep
 {
 public:

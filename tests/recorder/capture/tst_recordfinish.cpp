@@ -191,14 +191,14 @@ private slots:
     void aBegunStartWaitsOnItsWorker_data()
     {
         QTest::addColumn<QString>("then");
-        QTest::newRow("records") << "record";
         QTest::newRow("stopped while starting") << "stop";
         QTest::newRow("destroyed while starting") << "destroy";
         QTest::newRow("fails on its worker") << "fail";
     }
 
     // The caller's event loop turns while the start waits on the sound
-    // server; a failure comes as a signal with its reason.
+    // server; a failure comes as a signal with its reason. (A begun start
+    // that records: startAndCutRightAfterAStopKeepEveryFile.)
     void aBegunStartWaitsOnItsWorker()
     {
         QFETCH(QString, then);
@@ -235,14 +235,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!rec->isStarting() && !rec->isFinishing(), 10000);
         if (then == "fail")
             QVERIFY(loop->install());
-        if (then == "record") {
-            QVERIFY(failed.isEmpty() && rec->isRecording());
-            QTRY_VERIFY_WITH_TIMEOUT(rec->recordedTime() >= 500000, 10000);
-            QVERIFY(TestSupport::stopRecording(*rec));
-            QCOMPARE(completed.size(), 1);
-            QVERIFY2(QFileInfo(path).size() >= 88200, qPrintable(path));
-            QCOMPARE(TestSupport::historyEntries(path).size(), 1);
-        } else if (then == "fail") {
+        if (then == "fail") {
             QCOMPARE(failed.size(), 1);
             QCOMPARE(failed.first().at(0).toString(),
                      QString("No sound source could be started: The loop-back device \"RZAudio Device\" is missing."));
