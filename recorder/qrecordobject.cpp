@@ -373,9 +373,7 @@ QRecordObject::StartOutcome QRecordObject::runStart(StartJob job)
     {
         // Marked before any sound is taken: a recording the process does not
         // live to finish is repaired at the next start.
-        const QFileInfo file(m_outputPath);
-        setFileFacts(job.mark, file.exists(), file.exists() ? file.size() : 0,
-                     file.birthTime().isValid() ? file.birthTime() : file.lastModified());
+        readFileFacts(job.mark, m_outputPath);
         QRecordingMarker::write(job.mark, QString::fromUtf8(job.muxer));
     }
     m_track1->setStartRecorder(true);
@@ -703,10 +701,16 @@ QString QRecordObject::thumbnailPath() const
 
 void QRecordObject::getConvertedInfo(convertedInfo &info)
 {
-    const QFileInfo file(m_outputPath);
+    fillConvertedInfo(info, m_outputPath, false, 0, QDateTime());
+    readFileFacts(info, m_outputPath);
+}
+
+void QRecordObject::readFileFacts(convertedInfo &info, const QString &path)
+{
+    const QFileInfo file(path);
     const bool exists = file.exists();
-    fillConvertedInfo(info, m_outputPath, exists, exists ? file.size() : 0,
-                      file.birthTime().isValid() ? file.birthTime() : file.lastModified());
+    setFileFacts(info, exists, exists ? file.size() : 0,
+                 file.birthTime().isValid() ? file.birthTime() : file.lastModified());
 }
 
 void QRecordObject::fillConvertedInfo(convertedInfo &info, const QString &path, bool exists, qint64 size,

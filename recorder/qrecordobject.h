@@ -183,6 +183,8 @@ private:
     void fillConvertedInfo(convertedInfo &info, const QString &path, bool exists, qint64 size,
                            const QDateTime &created) const;
     static void setFileFacts(convertedInfo &info, bool exists, qint64 size, const QDateTime &created);
+    // The same, read from the file at path now.
+    static void readFileFacts(convertedInfo &info, const QString &path);
     // Where the system sound's recognised tags go: the current recording's.
     std::shared_ptr<QRecognizedTags> recognizedTags();
 
