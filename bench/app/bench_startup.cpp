@@ -282,6 +282,9 @@ bool benchSize(int count, const Setup &setup, SizeMemory *sizeOut)
     if (!history.open(QIODevice::WriteOnly) || !BenchHistory::writeHistory(history, count, false, folder))
         return false;
     history.close();
+    // The files just made reach the disk before anything is timed: their
+    // write-back would otherwise share the pinned core with the first runs.
+    ::sync();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());

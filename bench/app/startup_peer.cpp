@@ -157,6 +157,10 @@ int main(int argc, char *argv[])
     view.setModel(&model);
     view.setSortingEnabled(true);
     view.sortByColumn(6, Qt::DescendingOrder);
+    // A frameless, translucent top-level, as the program's window is: the
+    // display composites it the same way.
+    view.setWindowFlags(Qt::FramelessWindowHint);
+    view.setAttribute(Qt::WA_TranslucentBackground);
     view.resize(841, 498);
     view.show();
     return app.exec();
