@@ -1,6 +1,7 @@
 #include "library/qhistoryloadjob.h"
 
 #include "library/librarytexts.h"
+#include "library/qlibraryrows.h"
 #include "widgetkit/views/ibasechunk.h"
 
 #include <QThread>
@@ -150,6 +151,8 @@ QHistoryLoadJob::Result QHistoryLoadJob::read(const RowMaker &makeRow, Progress 
     result.rows.reserve(rows.size());
     for (IBaseChunk *row : rows)
         result.rows.emplace_back(row);
+    result.filed.reserve(rows.size(), rows.size());
+    QLibraryRows::fileAhead(result.filed, rows);
     return result;
 }
 

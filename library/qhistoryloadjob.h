@@ -10,6 +10,7 @@
 #include "common/convertedinfo.h"
 #include "common/qvideosettingxml.h"
 #include "library/qroworder.h"
+#include "library/qrowindex.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -42,6 +43,10 @@ public:
         // The rows of the kept records in the order asked for; deleted with
         // the result unless taken.
         std::vector<std::unique_ptr<IBaseChunk>> rows;
+        // Those rows filed by path as master rows: the window's index
+        // starts from it, so that a large library's is not built, nor its
+        // memory first touched, on the GUI thread.
+        QRowIndex filed;
         // Paths of the kept records without a row.
         QStringList rowless;
         QVideoSettingXml::HistoryStartChanges changes;

@@ -81,6 +81,8 @@ void QLibraryLoader::OnHistoryLoaded()
         m_inRepair);
     m_joining.rows = std::move(loaded.rows);
     m_joining.sorted = m_joining.rows.size();
+    m_joining.filed = std::move(loaded.filed);
+    m_joining.filedAhead = m_joining.filed.masterCount();
     // Recordings found again join at their places.
     for (const convertedInfo &info : qAsConst(found))
         if (QRowControls::takesRow(info, m_inRepair))
@@ -133,18 +135,22 @@ void QLibraryLoader::OnHistoryLost()
 void QLibraryLoader::makeJoiningRows()
 {
     // A slice of rows per turn of the event loop: the window answers while
-    // a large history's rows get their controls and are filed by path.
+    // a large history's rows get their controls.
     constexpr size_t kRowsPerTurn = 2000;
     if (m_joining.next == 0)
         m_joining.filed.reserve(m_joining.rows.size(), m_joining.rows.size());
-    const size_t stop = std::min(m_joining.rows.size(), m_joining.next + kRowsPerTurn);
-    std::vector<IBaseChunk *> slice;
-    slice.reserve(stop - m_joining.next);
-    for (; m_joining.next < stop; ++m_joining.next)
-        slice.push_back(m_joining.rows[m_joining.next].get());
-    for (IBaseChunk *row : slice)
+    const size_t first = m_joining.next;
+    const size_t stop = std::min(m_joining.rows.size(), first + kRowsPerTurn);
+    std::vector<IBaseChunk *> unfiled;
+    for (; m_joining.next < stop; ++m_joining.next) {
+        IBaseChunk *row = m_joining.rows[m_joining.next].get();
         m_controls.addControls(row);
-    QLibraryRows::fileAhead(m_joining.filed, slice);
+        // The worker filed the rows it read by path; those found again
+        // after it are filed here.
+        if (m_joining.next >= m_joining.filedAhead)
+            unfiled.push_back(row);
+    }
+    QLibraryRows::fileAhead(m_joining.filed, unfiled);
     // The rows join in a turn of their own: that turn shows them all,
     // and lays out and sums a large table.
     QTimer::singleShot(0, this,

@@ -86,7 +86,8 @@ private:
         std::vector<std::unique_ptr<IBaseChunk>> rows;
         size_t sorted = 0; // the first rows, read in the table's order
         size_t next = 0;   // the row given its controls next
-        QRowIndex filed;   // the rows before next
+        QRowIndex filed;   // the rows before next, and those the worker filed
+        size_t filedAhead = 0; // the first rows, filed by the worker
         QStringList formatsToFill;
     };
     Joining m_joining;

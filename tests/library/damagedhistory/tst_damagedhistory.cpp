@@ -125,6 +125,9 @@ void TestDamagedHistory::damagedHistoryIsRecoveredAndTold()
         // A record kept keeps its playlists; one found again has none.
         QCOMPARE(QVideoSettingXml::GetConvertedInfo(a)->listNames,
                  firstKept ? QStringList{"Road"} : QStringList());
+        // Each row is found by its path, kept or found again.
+        for (const QString &path : {a, b, c})
+            QCOMPARE(lib.table.rows().mastersAt(path.toStdString()).size(), size_t(1));
         QVERIFY(lib.show("Road"));
         QCOMPARE(lib.shownNames(), firstKept ? QStringList{"a"} : QStringList());
     }
