@@ -437,7 +437,7 @@ public:
             result.done = doneAt >= 0;
             const qint64 completed = result.done && completedAt ? std::min(completedAt(), doneAt) : doneAt;
             result.doneMs = result.done ? (std::max(completed, start) - start) / 1e6 : -1;
-            const qint64 worstAt = measure(result, start, now);
+            const qint64 worstAt = measure(result, start, now, cpuAtStart);
             result.guiCpuMs = threadCpuMs() - cpuAtStart;
             result.faults = threadFaults() - faultsAtStart;
             m_results.push_back(result);
@@ -483,15 +483,17 @@ public:
 
 private:
     // Fills the result's stalls within [from, to]; returns when the worst began.
-    qint64 measure(StepResult &result, qint64 from, qint64 to) const
+    // cpuAtFromMs: the GUI thread's processor time at `from` (threadCpuMs()).
+    qint64 measure(StepResult &result, qint64 from, qint64 to, double cpuAtFromMs) const
     {
+        const qint64 cpuAtFrom = qint64(cpuAtFromMs * 1e6);
         qint64 postedAt = from;
         qint64 managerAt = from;
         result.postedMs = m_ping.worstMs(GuiPing::Posted, from, to, &postedAt);
         result.windowManagerMs = m_ping.worstMs(GuiPing::WindowManager, from, to, &managerAt);
         result.xServerMs = m_ping.worstMs(GuiPing::XServer, from, to);
-        result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, from, to),
-                                     m_ping.worstCpuMs(GuiPing::WindowManager, from, to));
+        result.stallCpuMs = std::max(m_ping.worstCpuMs(GuiPing::Posted, from, to, cpuAtFrom),
+                                     m_ping.worstCpuMs(GuiPing::WindowManager, from, to, cpuAtFrom));
         return result.postedMs >= result.windowManagerMs ? postedAt : managerAt;
     }
 
@@ -502,7 +504,7 @@ private:
         const long faultsAtStart = threadFaults();
         settle(ms);
         StepResult pause;
-        const qint64 worstAt = measure(pause, from, GuiPing::now());
+        const qint64 worstAt = measure(pause, from, GuiPing::now(), cpuAtStart);
         ++m_pauses;
         if (std::max(pause.postedMs, pause.windowManagerMs)
             > std::max(m_idle.postedMs, m_idle.windowManagerMs)) {

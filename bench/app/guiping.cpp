@@ -61,7 +61,7 @@ public:
             m_pings[seq].cpuAnswered = cpu;
         }
     }
-    double worstCpuMs(qint64 from, qint64 to) const
+    double worstCpuMs(qint64 from, qint64 to, qint64 cpuAtFrom) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         qint64 worst = 0;
@@ -83,7 +83,7 @@ public:
             if (answer >= 0 && answer <= from)
                 break;
             if (cpu >= 0)
-                worst = std::max(worst, cpu - it->cpuSent);
+                worst = std::max(worst, cpu - (it->sent < from ? std::max(it->cpuSent, cpuAtFrom) : it->cpuSent));
         }
         return worst / 1e6;
     }
@@ -324,7 +324,7 @@ double GuiPing::worstMs(Probe probe, qint64 from, qint64 to, qint64 *worstAt) co
     return m->running[probe] ? m->logs[probe].worstMs(from, to, worstAt) : -1;
 }
 
-double GuiPing::worstCpuMs(Probe probe, qint64 from, qint64 to) const
+double GuiPing::worstCpuMs(Probe probe, qint64 from, qint64 to, qint64 cpuAtFromNs) const
 {
-    return m->running[probe] ? m->logs[probe].worstCpuMs(from, to) : -1;
+    return m->running[probe] ? m->logs[probe].worstCpuMs(from, to, cpuAtFromNs) : -1;
 }

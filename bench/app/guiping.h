@@ -49,8 +49,10 @@ public:
     double worstMs(Probe probe, qint64 from, qint64 to, qint64 *worstAt = nullptr) const;
     // The most processor time the GUI thread spent while one ping of the
     // probe sent within [from, to] waited for its answer; -1 when the probe
-    // does not run.
-    double worstCpuMs(Probe probe, qint64 from, qint64 to) const;
+    // does not run. A ping sent before `from` counts from cpuAtFromNs, the
+    // GUI thread's processor time at `from` (CLOCK_THREAD_CPUTIME_ID), as
+    // worstMs counts its wait from `from`.
+    double worstCpuMs(Probe probe, qint64 from, qint64 to, qint64 cpuAtFromNs) const;
 
 private:
     struct Probes;
