@@ -56,13 +56,16 @@ int main(int argc, char *argv[])
         QCodecModuleLoad codecLoad;
         QObject::connect(&codecLoad, &QCodecModuleLoad::failed, window.get(),
                          [&window](const QString &reason) { reportCodecModuleFailure(window.get(), reason); });
-        QFileListWgt *table = window->recordingsTable();
-        if (table->loader()->historyLoaded())
-            codecLoad.startAfterFirstPaint(table->tableView()->viewport());
-        else
-            QObject::connect(
-                table->loader(), &QLibraryLoader::emitHistoryLoaded, &codecLoad,
-                [&codecLoad, table] { codecLoad.startAfterFirstPaint(table->tableView()->viewport()); });
+        // The table is made in the turns after the window.
+        QObject::connect(window.get(), &MainWindow::controlsReady, &codecLoad, [&codecLoad, &window] {
+            QFileListWgt *table = window->recordingsTable();
+            if (table->loader()->historyLoaded())
+                codecLoad.startAfterFirstPaint(table->tableView()->viewport());
+            else
+                QObject::connect(
+                    table->loader(), &QLibraryLoader::emitHistoryLoaded, &codecLoad,
+                    [&codecLoad, table] { codecLoad.startAfterFirstPaint(table->tableView()->viewport()); });
+        });
         // A sound server that hangs must not hold the exit up: what it has
         // not answered by then is given up (the next start mends the default).
         QObject::connect(&termination, &QTerminationWatcher::terminationRequested, &app,

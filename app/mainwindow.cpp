@@ -46,6 +46,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <iterator>
+
 #include <cstring>
 #include <utility>
 
@@ -90,19 +92,14 @@ MainWindow::MainWindow(QWidget *parent)
     // window sets its own.
     QInitProject::InitProject(this);
     InitLook();
-    // The library starts reading the history as it is made: first of the
-    // window, so that the read goes on while the rest is made. The panes
-    // stand above the form's central widget, as when they were made after it.
-    InitLibraryPanes();
     ui->setupUi(this);
-    m_libraryList->raise();
-    m_fileList->raise();
     Init();
     setGlobalFunction();
     connect(&HistoryWriter::instance(), &HistoryWriter::writeFailed, this, &MainWindow::OnHistoryWriteFailed,
             Qt::QueuedConnection);
-    // The rest comes in the next turn of the event loop, before the window
-    // is first painted: no single turn builds the whole window.
+    // The rest comes a part a turn of the event loop, so that the window
+    // answers in between; it is first painted once every part is there.
+    setUpdatesEnabled(false);
     QTimer::singleShot(0, this, &MainWindow::InitCtrl);
 }
 
@@ -232,32 +229,57 @@ QVector<QJXPictureCache::Wanted> MainWindow::startPictures(qreal screenRatio)
 
 void MainWindow::InitCtrl()
 {
+    // The table first: it takes over the history's read (or begins it).
+    static constexpr void (MainWindow::*kParts[])() = {&MainWindow::InitLibraryTable, &MainWindow::InitLibraryPanel,
+                                                       &MainWindow::InitInputSelector, &MainWindow::InitBottomPanes,
+                                                       &MainWindow::InitButtonsAndMenu};
     if (m_bCtrlReady)
         return;
-    InitBandPanes();
-    InitButtons();
-    InitMenu();
+    (this->*kParts[m_ctrlPartsMade++])();
+    if (m_ctrlPartsMade < int(std::size(kParts))) {
+        QTimer::singleShot(0, this, &MainWindow::InitCtrl);
+        return;
+    }
     m_bCtrlReady = true;
     resetControlLocation();
+    setUpdatesEnabled(true);
     emit controlsReady();
 }
 
-void MainWindow::InitLibraryPanes()
+void MainWindow::InitButtonsAndMenu()
 {
-    // The table starts reading the history as it is made: before the panel.
+    InitButtons();
+    InitMenu();
+}
+
+void MainWindow::InitLibraryTable()
+{
+    // Made after the form, the panes stand above its central widget.
     m_fileList = new QFileListWgt(this);
-    m_libraryList = new QLibraryPlayListWgt(this);
-    LibraryConnections::connectPanelAndTable(m_libraryList, m_fileList);
+    m_fileList->show();
     connect(m_fileList->playback(), &QLibraryPlayback::emitPlayOrRecord, this, &MainWindow::OnChangeBottomWgt);
+}
+
+void MainWindow::InitLibraryPanel()
+{
+    m_libraryList = new QLibraryPlayListWgt(this);
+    m_libraryList->show();
+    LibraryConnections::connectPanelAndTable(m_libraryList, m_fileList);
     m_libraryList->SetTBViewCurrentIndex(QLibraryPlayListWgt::RowAll);
 }
 
-void MainWindow::InitBandPanes()
+void MainWindow::InitInputSelector()
 {
+    // Told before the selector may say the server cannot be reached.
+    m_serverNotice = new QServerNotice(this);
     // Creating the selector makes the loop-back device the default output.
     m_selectInput = new SelectRecordInputWgt(this);
     m_selectInput->show();
+    connect(m_selectInput, &SelectRecordInputWgt::emitServerReachable, this, &MainWindow::OnServerReachable);
+}
 
+void MainWindow::InitBottomPanes()
+{
     m_playControl = new QPlayControlWgt(this);
     m_playControl->hide();
     LibraryConnections::connectTableAndPlayBar(m_fileList, m_playControl, m_libraryList);
@@ -272,9 +294,6 @@ void MainWindow::InitBandPanes()
             &SelectRecordInputWgt::OnRecorderVolumeChange);
     connect(m_selectInput, &SelectRecordInputWgt::emitSetVolumeValue, m_recordingWgt,
             &QRecordingWidget::OnSetVolume);
-
-    m_serverNotice = new QServerNotice(this);
-    connect(m_selectInput, &SelectRecordInputWgt::emitServerReachable, this, &MainWindow::OnServerReachable);
 }
 
 void MainWindow::OnServerReachable(bool reachable)

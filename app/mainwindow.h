@@ -90,10 +90,11 @@ public:
     QVector<QJXPictureCache::Wanted> startPictures() const;
     static QVector<QJXPictureCache::Wanted> startPictures(qreal screenRatio);
 
-    // The input selector, the playback bar, the recording pane, the toolbar's
-    // pictures and the Help menu are made in the event-loop turn after the
-    // window, before it is first painted (controlsReady); until then those
-    // accessors give null.
+    // The recordings table, the library panel, the input selector, the
+    // playback bar, the recording pane, the toolbar's pictures and the Help
+    // menu are made a part a turn of the event loop after the window, before
+    // it is first painted (controlsReady); until then those accessors give
+    // null.
     bool isControlsReady() const { return m_bCtrlReady; }
 
 signals:
@@ -172,8 +173,12 @@ private:
     // fileTime microseconds now written, has outlasted it.
     bool scheduleWindowPassed(uint64_t fileTime) const;
     void InitCtrl();
-    void InitLibraryPanes();
-    void InitBandPanes();
+    void InitLibraryTable();
+    void InitLibraryPanel();
+    // The band's panes and the title bar's controls, one part a turn.
+    void InitInputSelector();
+    void InitBottomPanes();
+    void InitButtonsAndMenu();
     void InitButtons();
     // The countdown's notice, made when first shown.
     void InitScheduleTip();
@@ -226,6 +231,7 @@ private:
     Clock m_clock;
     // Layout waits until every child exists.
     bool m_bCtrlReady = false;
+    int m_ctrlPartsMade = 0;
     bool m_historyFailureShown = false;
     // A termination signal ends the program: nothing waits for the user.
     bool m_terminating = false;

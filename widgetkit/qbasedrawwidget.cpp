@@ -16,9 +16,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 struct QBaseDrawWidget::Private
 {
     QImage background;
+    // A picture not decoded yet: it is when first drawn, by which time the
+    // workers that decode a window's pictures have it ready.
+    QString pendingBackground;
     int backgroundScale = 2;
     QImage logo;
     QColor backgroundColour = QColor(100, 100, 100, 100);
@@ -100,15 +105,22 @@ void QBaseDrawWidget::setTransparentW(int left, int top, int right, int bottom)
 
 void QBaseDrawWidget::setBackgroundImage(const QString &path, bool grid, int scale)
 {
-    if (!d->owner || !QFile::exists(path))
+    if (!d->owner || !QFile::exists(path) || scale < 1)
         return;
     // Cached at the ratio it is drawn at, so the window shares its pixels.
-    const QImage image = QJXPictureCache::picture(path, scale);
-    if (image.isNull()) {
+    const QImage held = QJXPictureCache::held(path, scale);
+    if (!held.isNull()) {
+        setBackgroundImage(held, grid, scale);
+        return;
+    }
+    const QSize size = QJXPictureCache::sizeOf(path);
+    if (!size.isValid()) {
         qCWarning(lcWidgetKit, "QBaseDrawWidget: cannot read background image %s", qPrintable(path));
         return;
     }
-    setBackgroundImage(image, grid, scale);
+    d->background = QImage();
+    d->pendingBackground = path;
+    applyBackgroundSize(size, grid, scale);
 }
 
 void QBaseDrawWidget::setBackgroundImage(const QImage &image, bool grid, int scale)
@@ -116,10 +128,29 @@ void QBaseDrawWidget::setBackgroundImage(const QImage &image, bool grid, int sca
     if (!d->owner || image.isNull() || scale < 1)
         return;
     d->background = image;
-    d->backgroundScale = scale;
+    d->pendingBackground.clear();
     d->background.setDevicePixelRatio(scale);
-    const int w = image.width() / scale;
-    const int h = image.height() / scale;
+    applyBackgroundSize(image.size(), grid, scale);
+}
+
+const QImage &QBaseDrawWidget::backgroundImage() const
+{
+    if (!d->pendingBackground.isEmpty()) {
+        const QString path = std::exchange(d->pendingBackground, QString());
+        d->background = QJXPictureCache::picture(path, d->backgroundScale);
+        if (d->background.isNull())
+            qCWarning(lcWidgetKit, "QBaseDrawWidget: cannot read background image %s", qPrintable(path));
+        else
+            d->background.setDevicePixelRatio(d->backgroundScale);
+    }
+    return d->background;
+}
+
+void QBaseDrawWidget::applyBackgroundSize(QSize pixels, bool grid, int scale)
+{
+    d->backgroundScale = scale;
+    const int w = pixels.width() / scale;
+    const int h = pixels.height() / scale;
     d->owner->resize(w, h);
     if (grid)
         d->owner->setMinimumSize(w, h);
@@ -132,6 +163,7 @@ void QBaseDrawWidget::setBackgroundImage(const QImage &image, bool grid, int sca
 void QBaseDrawWidget::changeBackgroundImage(const QImage &image)
 {
     d->background = image;
+    d->pendingBackground.clear();
     d->backgroundScale = 2;
     d->background.setDevicePixelRatio(2);
 }
@@ -396,7 +428,7 @@ void QBaseDrawWidget::paintEvent(QPaintEvent *)
         // colour under it instead.
         QWindowCompositing::fillOpaque(painter, d->owner, opaqueColour());
     }
-    if (!d->background.isNull()) {
+    if (!backgroundImage().isNull()) {
         QImage &img = d->background;
         const int scale = d->backgroundScale;
         const int iw = img.width() / scale, ih = img.height() / scale;
@@ -436,8 +468,9 @@ bool QBaseDrawWidget::drawsOpaque() const
 QColor QBaseDrawWidget::opaqueColour() const
 {
     QColor c = d->backgroundColour;
-    if (!d->background.isNull())
-        c = d->background.pixelColor(d->background.width() / 2, d->background.height() / 2);
+    const QImage &background = backgroundImage();
+    if (!background.isNull())
+        c = background.pixelColor(background.width() / 2, background.height() / 2);
     c.setAlpha(255);
     return c;
 }

@@ -64,6 +64,8 @@ public:
 
     // The picture has `scale` image pixels per logical pixel (the art is
     // drawn at 2; a single-resolution copy at 1 decodes in a quarter of the time).
+    // The window takes its size at once; a file's picture not decoded yet
+    // is decoded when first drawn.
     void setBackgroundImage(const QString &path, bool grid, int scale = 2);
     void setBackgroundImage(const QImage &image, bool grid, int scale = 2);
     void changeBackgroundImage(const QImage &image);
@@ -112,5 +114,8 @@ private:
     struct Private;
     void repaintOwner();
     void startSystemMoveOrResize();
+    // The background, decoded now when it was left for its first drawing.
+    const QImage &backgroundImage() const;
+    void applyBackgroundSize(QSize pixels, bool grid, int scale);
     std::unique_ptr<Private> d;
 };

@@ -580,11 +580,10 @@ class Table
 public:
     explicit Table(MainWindow &window)
         : m_window(window)
-        , m_view(window.recordingsTable()->tableView())
     {
     }
-    QTableView *view() const { return m_view; }
-    QAbstractItemModel *model() const { return m_view->model(); }
+    QTableView *view() const { return m_window.recordingsTable()->tableView(); }
+    QAbstractItemModel *model() const { return view()->model(); }
     int rows() const { return model()->rowCount(); }
     QString nameAt(int row) const { return model()->index(row, kName).data().toString(); }
 
@@ -601,21 +600,21 @@ public:
     QPoint cellCentre(int row)
     {
         const QModelIndex index = model()->index(row, kFormat);
-        m_view->scrollTo(index);
-        return m_view->visualRect(index).center();
+        view()->scrollTo(index);
+        return view()->visualRect(index).center();
     }
     // The pointer come over the row, as the window system tells the viewport
     // before a click reaches it (the table prepares what a row's buttons open).
     void pointAt(int row)
     {
         QMouseEvent move(QEvent::MouseMove, cellCentre(row), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_view->viewport(), &move);
+        QCoreApplication::sendEvent(view()->viewport(), &move);
     }
     void click(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         pointAt(row);
         const QPoint at = cellCentre(row);
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, modifiers, at);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, at);
     }
     // As the window system delivers one: a click, then the second press
     // as a double click (QTest sends that alone), then its release.
@@ -623,20 +622,20 @@ public:
     {
         pointAt(row);
         const QPoint at = cellCentre(row);
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    int selectedRows() const { return m_view->selectionModel()->selectedRows().size(); }
+    int selectedRows() const { return view()->selectionModel()->selectedRows().size(); }
     void clickHeader(int column)
     {
-        QHeaderView *header = m_view->horizontalHeader();
+        QHeaderView *header = view()->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
     QString headerText(int column) const { return model()->headerData(column, Qt::Horizontal).toString(); }
-    void pressDelete() { QTest::keyClick(m_view, Qt::Key_Delete); }
+    void pressDelete() { QTest::keyClick(view(), Qt::Key_Delete); }
     QLineEdit *search() const { return m_window.recordingsTable()->searchEdit(); }
 
     // The library panel's entry showing title, clicked.
@@ -664,7 +663,6 @@ public:
 
 private:
     MainWindow &m_window;
-    QTableView *m_view;
 };
 
 // Counts the changes of the table's model from now on: a new order, rows
@@ -905,13 +903,14 @@ int main(int argc, char *argv[])
         [] { return true; }, 1000, 0);
     MainWindow &window = *made;
     ping.startWindowManager(&window);
+    // The table is made in the turns after the window.
     Table table(window);
     const int listed = records + 2 + (killed.isEmpty() ? 0 : 1);
     steps.goOn();
     steps.run(
         QStringLiteral("start: its first seconds (the rows and the repair join)"), [] {},
         [&] {
-            return window.inputSelector() && window.inputSelector()->devicesReady() && table.rows() == listed;
+            return window.isControlsReady() && window.inputSelector()->devicesReady() && table.rows() == listed;
         },
         120000, 500);
     if (startOnly)

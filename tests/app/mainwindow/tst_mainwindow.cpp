@@ -201,12 +201,12 @@ void TestMainWindow::idleAtStart()
 
 void TestMainWindow::bottomBandComesInTheNextTurn()
 {
-    // Made in two turns: the library first, then the band under it and the
-    // Help menu, before the window is first painted.
+    // Made over several turns: the library first, then the band under it
+    // and the Help menu, before the window is first painted.
     MainWindow w;
-    QVERIFY(w.recordingsTable() && w.libraryPanel());
     QVERIFY(!w.isControlsReady());
-    QVERIFY(!w.inputSelector() && !w.recordingPanel() && !w.playControl() && !w.helpMenuBar());
+    QVERIFY(!w.recordingsTable() && !w.libraryPanel() && !w.inputSelector() && !w.recordingPanel()
+            && !w.playControl() && !w.helpMenuBar());
     QSignalSpy ready(&w, &MainWindow::controlsReady);
     const FirstPaint firstPaint(w);
     w.resize(841, 498);
@@ -220,6 +220,7 @@ void TestMainWindow::bottomBandComesInTheNextTurn()
     QVERIFY(firstPaint.menuShown);
     QCOMPARE(w.helpMenuBar()->actions().size(), 1);
     // Shown and placed in the band, like panes made with the window.
+    QVERIFY(w.recordingsTable()->isVisible() && w.libraryPanel()->isVisible());
     QVERIFY(w.inputSelector()->isVisible());
     QVERIFY(w.recordingPanel()->isVisible());
     QVERIFY(!w.playControl()->isVisible());

@@ -4,6 +4,7 @@
 #include "widgetkit/jxmacosinterface.h"
 #include "widgetkit/qjxdialog.h"
 #include "widgetkit/qjxmainwindow.h"
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/qjxwidget.h"
 #include "widgetkit/qwindowplacement.h"
 
@@ -258,6 +259,8 @@ void TestWindow::backgroundSizesWindowAndPaintsNinePieces()
     QCOMPARE(dialog.size(), QSize(150, 100));
     QCOMPARE(dialog.minimumSize(), QSize(150, 100));
     QCOMPARE(dialog.stretchPolicy(), int(QBaseDrawWidget::StretchAll));
+    // Sized from the file's header: the picture is decoded when first drawn.
+    QCOMPARE(QJXPictureCache::timesDecoded(path, 2), 0);
 
     // At twice the size the corners stay 50 x 33 and the rest stretches.
     dialog.resize(300, 200);
@@ -270,6 +273,7 @@ void TestWindow::backgroundSizesWindowAndPaintsNinePieces()
     };
     for (const Sample &s : samples)
         QCOMPARE(shot.pixelColor(s.x, s.y), regionColour(s.col, s.row));
+    QCOMPARE(QJXPictureCache::timesDecoded(path, 2), 1);
 
     // Without the grid flag the window is fixed and takes no minimum size.
     QJXDialog plain;
