@@ -485,10 +485,10 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     QCOMPARE(rz_player_play(p.handle), 1);
     QVERIFY(capture.waitForHeard(at));
     // The level of what sounded: a starved server may hand the capture
-    // silence after it, which is no level of the tone's.
+    // silence after it or gaps within it, which are no level of the tone's.
     const SoundLevel::Heard soFar = SoundLevel::heard(capture.peek());
     const double from = soFar.from;
-    const double level = SoundLevel::medianDb(capture.peek(), from + 0.1, soFar.to);
+    const double level = SoundLevel::audibleMedianDb(capture.peek(), from + 0.1, soFar.to);
     const double before = rz_player_get_play_time(p.handle) / 1e6;
     const double heardAtChange = SoundLevel::audibleSeconds(capture.peek());
     const TestSupport::RunQueueDelay starved(TestSupport::RunQueueDelay::selfAndSoundServer());
