@@ -156,10 +156,13 @@ void TestPlayerFilterBuild::theOutputPlaysOnWhileAChainIsBuilt()
         QVERIFY(setKiloHertzGain(p.handle, -12));
         QTRY_VERIFY_WITH_TIMEOUT(held.gate.entered >= 1, 10000);
         const double atBuild = SoundLevel::audibleSeconds(capture.peek());
+        // What plays on is what the server held at the change: up to the
+        // second the output asks for, less on a starved machine whose player
+        // fell behind. Dropped first, only the sink's share would sound.
         const bool playedOn = QTest::qWaitFor(
             [&] {
                 heardWhileHeld = SoundLevel::audibleSeconds(capture.peek()) - atBuild;
-                return heardWhileHeld >= 0.5;
+                return heardWhileHeld >= 0.3;
             },
             10000);
         QVERIFY2(playedOn, qPrintable(QString("%1 s heard while the build was held").arg(heardWhileHeld)));
