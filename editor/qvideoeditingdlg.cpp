@@ -198,16 +198,6 @@ void QVideoEditingDlg::initControls()
     m_btnPreviousFile->setToolTip(tr("Previous File"));
     m_btnNextFile->setToolTip(tr("Next File"));
 
-    m_trimWidget = new QTrimWidget(this);
-    m_trimWidget->SetEditSettings(m_editSettings);
-    m_trimWidget->setEnabled(false);
-    m_trimWidget->show();
-    QTrimWidget *T = m_trimWidget;
-    connect(T, &QTrimWidget::emitConvertFile, this, &QVideoEditingDlg::OnEmitConvertFile);
-    connect(T, &QTrimWidget::emitSaveFile, this, &QVideoEditingDlg::emitSaveConvertFileList);
-    connect(this, &QVideoEditingDlg::emitConvertFilePath, T, &QTrimWidget::OnSetSaveFile);
-    connect(m_playerManager, &JXPlayerManager::emitPlayFinish, T, &QTrimWidget::OnStop);
-
     m_labError = new QLabel(this);
     m_labError->setObjectName(QStringLiteral("m_labError"));
     m_labError->setAccessibleName(tr("File error"));
@@ -218,6 +208,26 @@ void QVideoEditingDlg::initControls()
     m_labError->hide();
 
     m_btnRecognize->hide();
+}
+
+QTrimWidget *QVideoEditingDlg::trimPage()
+{
+    if (m_trimWidget)
+        return m_trimWidget;
+    m_trimWidget = new QTrimWidget(this);
+    m_trimWidget->SetEditSettings(m_editSettings);
+    m_trimWidget->setEnabled(m_loaded && m_fileError.isEmpty());
+    m_trimWidget->setVisible(m_currentTag == 0);
+    QTrimWidget *T = m_trimWidget;
+    connect(T, &QTrimWidget::emitConvertFile, this, &QVideoEditingDlg::OnEmitConvertFile);
+    connect(T, &QTrimWidget::emitSaveFile, this, &QVideoEditingDlg::emitSaveConvertFileList);
+    connect(this, &QVideoEditingDlg::emitConvertFilePath, T, &QTrimWidget::OnSetSaveFile);
+    if (m_playerManager)
+        connect(m_playerManager, &JXPlayerManager::emitPlayFinish, T, &QTrimWidget::OnStop);
+    placePages();
+    // Under the error text, which sits in its empty segment list.
+    m_labError->raise();
+    return m_trimWidget;
 }
 
 QEffectForm *QVideoEditingDlg::effectForm()
@@ -237,7 +247,7 @@ QEffectForm *QVideoEditingDlg::effectForm()
         connect(P, &JXPlayerManager::emitPlayProgress, E, &QEffectForm::OnSetPlayPro);
         connect(P, &JXPlayerManager::emitPlayTime2, E, &QEffectForm::OnSetPlayTime);
     }
-    QTrimWidget *T = m_trimWidget;
+    QTrimWidget *T = trimPage();
     connect(T, &QTrimWidget::emitPlayState, E, &QEffectForm::OnSetPlayState);
     connect(E, &QEffectForm::emitPlayState, T, &QTrimWidget::OnSetPlayState);
     placePages();
@@ -368,6 +378,15 @@ void QVideoEditingDlg::showEvent(QShowEvent *event)
             connect(m_recognitionPoll, &QTimer::timeout, this, &QVideoEditingDlg::OnGetIsRecognizedCompelete);
         }
     }
+    // The trim page comes in the turn after the dialog is shown, so that
+    // opening it is two short turns. That turn comes before the display's
+    // first expose, so the dialog is never drawn without it.
+    QMetaObject::invokeMethod(this, &QVideoEditingDlg::finishOpening, Qt::QueuedConnection);
+}
+
+void QVideoEditingDlg::finishOpening()
+{
+    trimPage();
     InitSettings();
     m_editTag->setSelectedTag(0);
 }
@@ -388,7 +407,7 @@ void QVideoEditingDlg::InitSettings()
     m_hasVideo = false;
     paneShowsPicture(false);
     if (m_playerManager) {
-        m_trimWidget->setVideoPlay(nullptr);
+        trimPage()->setVideoPlay(nullptr);
         m_playerManager->onPause();
     }
     delete m_load;
@@ -430,7 +449,7 @@ void QVideoEditingDlg::applyFile(JXMediaFileRead &read)
         m_trimOperationForm->loadingSetting();
     if (m_audioTagForm)
         m_audioTagForm->loadingSetting();
-    m_trimWidget->LoadingSetting();
+    trimPage()->LoadingSetting();
     // The effect page's first preset belongs to the edit record. A page not
     // made yet chooses the record's own when it is first shown (its presets
     // are read then); until then the record's flat equaliser sounds the same.
@@ -482,7 +501,7 @@ void QVideoEditingDlg::selectedTag(int index)
     };
     switch (index) {
     case 0:
-        m_trimWidget->show();
+        trimPage()->show();
         hide(m_audioTagForm);
         hide(m_mediaForm);
         hide(m_effectForm);
@@ -497,14 +516,14 @@ void QVideoEditingDlg::selectedTag(int index)
         }
         hide(m_audioTagForm);
         m_btnRecognize->hide();
-        m_trimWidget->hide();
+        hide(m_trimWidget);
         break;
     case 2:
         audioTagForm()->show();
         m_btnRecognize->show();
         hide(m_mediaForm);
         hide(m_effectForm);
-        m_trimWidget->hide();
+        hide(m_trimWidget);
         placeMediaForm();
         break;
     default:
@@ -751,7 +770,8 @@ void QVideoEditingDlg::placePages()
     const int mediaBottom = m_mediaForm ? m_mediaForm->geometry().bottom() + 1 : below;
     if (m_effectForm)
         m_effectForm->setGeometry(QRect(QPoint(8, mediaBottom), QPoint(W - 9, H - 59)));
-    m_trimWidget->setGeometry(QRect(QPoint(8, below), QPoint(W - 9, H - 59)));
+    if (m_trimWidget)
+        m_trimWidget->setGeometry(QRect(QPoint(8, below), QPoint(W - 9, H - 59)));
     if (m_audioTagForm)
         m_audioTagForm->setGeometry(QRect(QPoint(8, below), QPoint(W - 9, H - 58)));
     if (m_trimOperationForm)

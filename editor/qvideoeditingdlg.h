@@ -111,8 +111,11 @@ private:
     void initMenu();
     void ininScreenshotsInfo();
     void initEditTag();
+    // The trim page, the file's read and the first page shown: the turn after the show.
+    void finishOpening();
     void connectTrimOperationForm();
-    // The pages not shown first, made on first use.
+    // The pages, each made on first use.
+    QTrimWidget *trimPage();
     QEffectForm *effectForm();
     QAudioTagForm *audioTagForm();
     void onFileLoaded();

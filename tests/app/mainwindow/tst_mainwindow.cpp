@@ -10,6 +10,7 @@
 // chain of files), and a countdown armed only while scheduling is on.
 
 #include "appfixture.h"
+#include "firstpaint.h"
 #include "recordingtools.h"
 #include "testsupport.h"
 
@@ -67,34 +68,6 @@ void setSchedule(bool on, unsigned long long start, unsigned long long end)
     options->setScheduleStartTime(start);
     options->setScheduleEndTime(end);
 }
-
-// What the window held when it was first painted.
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(MainWindow &window)
-        : m_window(window)
-    {
-        window.installEventFilter(this);
-    }
-    bool painted = false;
-    bool controlsReady = false;
-    bool menuShown = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == &m_window && event->type() == QEvent::Paint && !painted) {
-            painted = true;
-            controlsReady = m_window.isControlsReady();
-            menuShown = m_window.helpMenuBar() && m_window.helpMenuBar()->isVisible();
-        }
-        return false;
-    }
-
-private:
-    MainWindow &m_window;
-};
 
 // A clock the test moves by hand.
 struct ManualClock
@@ -208,16 +181,16 @@ void TestMainWindow::bottomBandComesInTheNextTurn()
     QVERIFY(!w.recordingsTable() && !w.libraryPanel() && !w.inputSelector() && !w.recordingPanel()
             && !w.playControl() && !w.helpMenuBar());
     QSignalSpy ready(&w, &MainWindow::controlsReady);
-    const FirstPaint firstPaint(w);
+    // Nothing to click is missing when the window is first drawn.
+    const TestSupport::FirstPaint firstPaint(
+        w, [&] { return w.isControlsReady() && w.helpMenuBar() && w.helpMenuBar()->isVisible(); });
     w.resize(841, 498);
     w.show();
     QVERIFY(ready.wait(5000));
     QVERIFY(w.isControlsReady());
     QCOMPARE(ready.count(), 1);
-    // Nothing to click is missing when the window is first drawn.
     QTRY_VERIFY(firstPaint.painted);
-    QVERIFY(firstPaint.controlsReady);
-    QVERIFY(firstPaint.menuShown);
+    QVERIFY(firstPaint.held);
     QCOMPARE(w.helpMenuBar()->actions().size(), 1);
     // Shown and placed in the band, like panes made with the window.
     QVERIFY(w.recordingsTable()->isVisible() && w.libraryPanel()->isVisible());

@@ -4,6 +4,7 @@
 // when nothing was edited, recognition with its time-out, and a snapshot of a
 // video file where the settings say.
 
+#include "firstpaint.h"
 #include "mediafiles.h"
 #include "testsupport.h"
 
@@ -171,8 +172,14 @@ void TestEditDialog::fillsInWhenTheReadComesLate()
     });
     std::unique_ptr<QVideoEditingDlg> dlg(new QVideoEditingDlg);
     dlg->setVideoFile(file, 0, 0);
+    // Opened in two short turns, the trim page in the second, and drawn
+    // only once the page is there.
+    const TestSupport::FirstPaint firstPaint(*dlg, [&] { return dlg->m_trimWidget && dlg->m_trimWidget->isVisible(); });
     dlg->show();
+    QVERIFY(!dlg->m_trimWidget);
     QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    QTRY_VERIFY(firstPaint.painted);
+    QVERIFY(firstPaint.held);
     QVERIFY(entered.tryAcquire(1, 10000));
     QEditorFileLoad::setReadHook({});
     // Shown before the file is read: its name, the pages waiting.

@@ -78,7 +78,8 @@ void TestEditorLoad::closingBeforeTheReadReturnsIsSafe()
     QSignalSpy loaded(dlg, &QVideoEditingDlg::fileLoaded);
     dlg->setVideoFile(m_tone, 0, 0);
     dlg->show();
-    QVERIFY(entered.tryAcquire(1, 10000));
+    // The read starts in the turn after the show.
+    QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 10000));
     QVERIFY(!dlg->isFileLoaded());
     QVERIFY(!dlg->m_trimWidget->isEnabled());
     // Closed and deleted while the worker is held: a wait here would never end.
@@ -98,7 +99,7 @@ void TestEditorLoad::closingBeforeTheReadReturnsIsSafe()
     QSignalSpy filled(&again, &QVideoEditingDlg::fileLoaded);
     again.setVideoFile(m_tone, 0, 0);
     again.show();
-    QVERIFY(entered.tryAcquire(1, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 10000));
     again.setVideoFile(other, 0, 0);
     again.InitSettings();
     QVERIFY(entered.tryAcquire(1, 10000));
