@@ -3,6 +3,25 @@
 #include "recorder/cavencodeparam.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QtConcurrent>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+namespace {
+
+QMutex g_hookLock;
+std::function<void()> g_startHook;
+
+std::function<void()> startHook()
+{
+    QMutexLocker lock(&g_hookLock);
+    return g_startHook;
+}
+
+} // namespace
 
 void convertPro(unsigned int progress, void *user, convertState state)
 {
@@ -16,10 +35,13 @@ JXConverterObject::JXConverterObject(QObject *parent) : QObject(parent)
     qRegisterMetaType<uint32_t>("uint32_t");
     connect(this, SIGNAL(seedConvertPro(uint32_t, convertState)), this,
             SLOT(UpdataConverPro(uint32_t, convertState)), Qt::AutoConnection);
+    connect(&m_start, &QFutureWatcherBase::finished, this, &JXConverterObject::onStarted);
 }
 
 JXConverterObject::~JXConverterObject()
 {
+    // The converter reports to this object: it goes first.
+    takeStart();
     DestroyAVConverter(m_converter);
 }
 
@@ -92,16 +114,66 @@ void JXConverterObject::startToConverter()
     m_config.outputFileName = outName;
     m_config.outputPath = outPath;
 
-    DestroyAVConverter(m_converter); // stops a job still running first
-    m_converter = CreateAVConverter();
+    // Two starts at once do not happen (the progress dialog is modal); one
+    // would wait here for the other.
+    takeStart();
     emit emitConvertedStart();
-    if (!m_converter->StartConvert(source.constData(), outPath.toUtf8().constData(), param, this,
-                                   convertPro, false))
+    // Opening the source and making the output wait on the disk, as does
+    // ending a job still running: a worker does both.
+    IAVConverter *previous = std::exchange(m_converter, nullptr);
+    m_starting = true;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_startCancelled = cancelled;
+    m_start.setFuture(QtConcurrent::run([this, previous, cancelled, source, output = outPath.toUtf8(),
+                                         request = CAVEncodeParam(*param)]() mutable {
+        if (const std::function<void()> hook = startHook())
+            hook();
+        DestroyAVConverter(previous);
+        Started started;
+        // Cancelled before it began: nothing is opened or made.
+        if (*cancelled)
+            return started;
+        started.converter = CreateAVConverter();
+        started.ok = started.converter->StartConvert(source.constData(), output.constData(), &request, this,
+                                                     convertPro, false);
+        // Cancelled while it began: stopped at once, which reports the stop.
+        if (started.ok && *cancelled)
+            started.converter->StopConvert();
+        return started;
+    }));
+}
+
+void JXConverterObject::setStartHook(std::function<void()> hook)
+{
+    QMutexLocker lock(&g_hookLock);
+    g_startHook = std::move(hook);
+}
+
+void JXConverterObject::takeStart()
+{
+    if (!m_starting)
+        return;
+    m_start.waitForFinished();
+    onStarted();
+}
+
+void JXConverterObject::onStarted()
+{
+    if (!m_starting)
+        return;
+    m_starting = false;
+    const Started started = m_start.result();
+    m_converter = started.converter;
+    if (!started.ok)
         emit emitConvertedFinish(false);
 }
 
 void JXConverterObject::onCancelConvert()
 {
+    if (m_starting) {
+        *m_startCancelled = true;
+        return;
+    }
     if (!m_converter)
         return;
     m_converter->StopConvert();

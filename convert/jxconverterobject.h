@@ -6,9 +6,13 @@
 #include "convert/convertconfig.h"
 #include "convert/iavconverter.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class JXConverterObject : public QObject
 {
@@ -21,7 +25,8 @@ public:
     void setConvertParamConfig(ConvertConfig config);
     ConvertConfig getConvertParamConfig() const;
 
-    // Starts the held request; the outcome arrives as signals.
+    // Starts the held request; the outcome arrives as signals. The source
+    // is opened and the output made on a worker, not on the caller's thread.
     void startToConverter();
 
     // Output names of trim and edit jobs: the first free numbered path in
@@ -29,11 +34,15 @@ public:
     static QString getOutputPath(QString folder, QString fileName, QString &outName);
     static QString getEditOutputPath(QString folder, QString fileName, QString &outName);
 
+    // Runs on the worker before each start (tests hold a start back with it).
+    static void setStartHook(std::function<void()> hook);
+
     // Hands a worker report on as a queued signal.
     void setConverProgress(unsigned int progress, convertState state);
 
 public slots:
-    // Returns once the worker has acknowledged the stop.
+    // Returns once the worker has acknowledged the stop; a job still
+    // starting is stopped as soon as its start returns.
     void onCancelConvert();
     void UpdataConverPro(uint32_t progress, convertState state);
 
@@ -47,8 +56,21 @@ private:
     static QString numberedPath(const QString &folder, const QString &fileName,
                                 const QString &word, QString &outName);
 
+    struct Started
+    {
+        IAVConverter *converter = nullptr;
+        bool ok = false;
+    };
+    void onStarted();
+    // The start under way taken back, waiting for it if need be.
+    void takeStart();
+
     ConvertConfig m_config;
     IAVConverter *m_converter = nullptr;
+    QFutureWatcher<Started> m_start;
+    bool m_starting = false;
+    // Set by a cancel while the start is under way; the worker looks at it.
+    std::shared_ptr<std::atomic<bool>> m_startCancelled;
 };
 
 // The converter's callback; `user` is the job object.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +115,8 @@ private slots:
     void jobCutsNumberedSegments();
     void jobEditFiltersAsThePlayerChain();
     void jobCancel();
+    void jobStartsOffTheCallersThread_data();
+    void jobStartsOffTheCallersThread();
     void jobWithBadSourceFails_data();
     void jobWithBadSourceFails();
     void finishedJobsAreQuiet();
@@ -457,8 +461,8 @@ void TestConvertEngine::jobCancel()
     job.setConvertParamConfig(request(m_long, m_dir.path(), "mp3", VEEditConfig(), false));
     job.startToConverter();
     const QString output = job.getConvertParamConfig().outputPath;
-    QVERIFY(QFile::exists(output));
     QTRY_VERIFY_WITH_TIMEOUT(progress.count() > 0, 30000);
+    QVERIFY(QFile::exists(output));
     // The stopped report arrives within a second of the request.
     QElapsedTimer sinceCancel;
     sinceCancel.start();
@@ -470,6 +474,51 @@ void TestConvertEngine::jobCancel()
     job.onCancelConvert(); // nothing runs: no second report
     QCoreApplication::processEvents();
     QCOMPARE(finished.count(), 1);
+}
+
+void TestConvertEngine::jobStartsOffTheCallersThread_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("runs") << false;
+    QTest::newRow("cancelled while it starts") << true;
+}
+
+// The start is held on the worker until the test lets it go: the caller
+// has its thread back at once, and a cancel meanwhile ends the job.
+void TestConvertEngine::jobStartsOffTheCallersThread()
+{
+    QFETCH(bool, cancel);
+    const QString source = m_dir.filePath(cancel ? "held-cancelled.wav" : "held.wav");
+    QVERIFY(TestSupport::writeToneWav(source, 440, 1.0));
+    QSemaphore entered;
+    QSemaphore gate;
+    std::atomic<bool> onCallersThread{false};
+    JXConverterObject::setStartHook([&] {
+        onCallersThread = QThread::currentThread() == qApp->thread();
+        entered.release();
+        if (!onCallersThread)
+            gate.acquire();
+    });
+    JXConverterObject job;
+    QSignalSpy finished(&job, &JXConverterObject::emitConvertedFinish);
+    job.setConvertParamConfig(request(source, m_dir.path(), "wav", VEEditConfig(), false));
+    job.startToConverter();
+    QVERIFY(entered.tryAcquire(1, 10000));
+    JXConverterObject::setStartHook({});
+    QVERIFY(!onCallersThread);
+    const QString output = job.getConvertParamConfig().outputPath;
+    QVERIFY(!QFile::exists(output));
+    if (cancel)
+        job.onCancelConvert();
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(finished.at(0).at(0).toBool(), !cancel);
+    if (cancel) {
+        QVERIFY(!QFile::exists(output));
+        return;
+    }
+    const double seconds = FilterChain::durationSeconds(output);
+    QVERIFY2(qAbs(seconds - 1.0) <= 0.05, qPrintable(QString::number(seconds)));
 }
 
 void TestConvertEngine::jobWithBadSourceFails_data()
@@ -496,7 +545,7 @@ void TestConvertEngine::jobWithBadSourceFails()
         job.setConvertParamConfig(request(source, m_dir.path(), "mp3", edit, cut));
         job.startToConverter();
         QCOMPARE(started.count(), 1);
-        QCOMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QVERIFY(!QFile::exists(job.getConvertParamConfig().outputPath));
     }
