@@ -1,9 +1,9 @@
 #include "convert/jxconverterobject.h"
 
+#include "common/testhook.h"
 #include "recorder/cavencodeparam.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -11,16 +11,7 @@
 #include <utility>
 
 namespace {
-
-QMutex g_hookLock;
-std::function<void()> g_startHook;
-
-std::function<void()> startHook()
-{
-    QMutexLocker lock(&g_hookLock);
-    return g_startHook;
-}
-
+TestHook g_startHook;
 } // namespace
 
 void convertPro(unsigned int progress, void *user, convertState state)
@@ -126,8 +117,7 @@ void JXConverterObject::startToConverter()
     m_startCancelled = cancelled;
     m_start.setFuture(QtConcurrent::run([this, previous, cancelled, source, output = outPath.toUtf8(),
                                          request = CAVEncodeParam(*param)]() mutable {
-        if (const std::function<void()> hook = startHook())
-            hook();
+        g_startHook.run();
         DestroyAVConverter(previous);
         Started started;
         // Cancelled before it began: nothing is opened or made.
@@ -145,8 +135,7 @@ void JXConverterObject::startToConverter()
 
 void JXConverterObject::setStartHook(std::function<void()> hook)
 {
-    QMutexLocker lock(&g_hookLock);
-    g_startHook = std::move(hook);
+    g_startHook.set(std::move(hook));
 }
 
 void JXConverterObject::takeStart()

@@ -1,23 +1,16 @@
 #include "editor/qeditorfileload.h"
 
-#include <QMutex>
+#include "common/testhook.h"
+
 #include <QtConcurrent>
 
 namespace {
 
-QMutex g_hookLock;
-std::function<void()> g_readHook;
-
-std::function<void()> readHook()
-{
-    QMutexLocker lock(&g_hookLock);
-    return g_readHook;
-}
+TestHook g_readHook;
 
 JXMediaFileRead readFile(const JXMediaFileRead::Request &request)
 {
-    if (const std::function<void()> hook = readHook())
-        hook();
+    g_readHook.run();
     return JXMediaFileRead::read(request);
 }
 
@@ -46,6 +39,5 @@ JXMediaFileRead QEditorFileLoad::takeResult()
 
 void QEditorFileLoad::setReadHook(std::function<void()> hook)
 {
-    QMutexLocker lock(&g_hookLock);
-    g_readHook = std::move(hook);
+    g_readHook.set(std::move(hook));
 }
