@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QtConcurrent>
 
-#include <atomic>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -113,21 +111,20 @@ void JXConverterObject::startToConverter()
     // ending a job still running: a worker does both.
     IAVConverter *previous = std::exchange(m_converter, nullptr);
     m_starting = true;
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_startCancelled = cancelled;
-    m_start.setFuture(QtConcurrent::run([this, previous, cancelled, source, output = outPath.toUtf8(),
+    m_startCancelled = false;
+    m_start.setFuture(QtConcurrent::run([this, previous, source, output = outPath.toUtf8(),
                                          request = CAVEncodeParam(*param)]() mutable {
         g_startHook.run();
         DestroyAVConverter(previous);
         Started started;
         // Cancelled before it began: nothing is opened or made.
-        if (*cancelled)
+        if (m_startCancelled)
             return started;
         started.converter = CreateAVConverter();
         started.ok = started.converter->StartConvert(source.constData(), output.constData(), &request, this,
                                                      convertPro, false);
         // Cancelled while it began: stopped at once, which reports the stop.
-        if (started.ok && *cancelled)
+        if (started.ok && m_startCancelled)
             started.converter->StopConvert();
         return started;
     }));
@@ -160,7 +157,7 @@ void JXConverterObject::onStarted()
 void JXConverterObject::onCancelConvert()
 {
     if (m_starting) {
-        *m_startCancelled = true;
+        m_startCancelled = true;
         return;
     }
     if (!m_converter)

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class JXConverterObject : public QObject
 {
@@ -69,8 +68,9 @@ private:
     IAVConverter *m_converter = nullptr;
     QFutureWatcher<Started> m_start;
     bool m_starting = false;
-    // Set by a cancel while the start is under way; the worker looks at it.
-    std::shared_ptr<std::atomic<bool>> m_startCancelled;
+    // Set by a cancel while the start is under way; the worker looks at it
+    // (a start's task ends before this object does, or the next start).
+    std::atomic<bool> m_startCancelled{false};
 };
 
 // The converter's callback; `user` is the job object.
