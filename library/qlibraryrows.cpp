@@ -41,15 +41,6 @@ quint32 pathHashOf(const IBaseChunk *row)
     return history ? history->pathHash() : QRowIndex::hashOf(std::string_view());
 }
 
-std::vector<IBaseChunk *> inPlaces(const std::vector<IBaseChunk *> &rows, const std::vector<int> &places)
-{
-    std::vector<IBaseChunk *> sorted;
-    sorted.reserve(rows.size());
-    for (int place : places)
-        sorted.push_back(rows[size_t(place)]);
-    return sorted;
-}
-
 // Neighbouring places of a list, first to last.
 struct Run
 {
@@ -445,15 +436,26 @@ void QLibraryRows::reorder(const QRowOrder &order, const std::vector<int> &allPl
         return;
     m_order = order;
     ++m_generation;
-    all = inPlaces(all, allPlaces);
+    putInPlaces(all, allPlaces);
     syncAllEntry();
     around(
         m_model, [&](QAudioFileModel *m, auto change) { m->reorderAround(shownPlaces, change); },
-        [&] { m_shown = inPlaces(m_shown, shownPlaces); });
+        [&] { putInPlaces(m_shown, shownPlaces); });
     // Both lists are ordered alike: the shown list is still the master list.
     syncShownEntry();
     // The other entries' copies are made again, in this order, when shown.
     m_entries.markAllStale();
+}
+
+void QLibraryRows::putInPlaces(std::vector<IBaseChunk *> &rows, const std::vector<int> &places)
+{
+    m_spare.clear();
+    keepRoom(m_spare, rows.size());
+    for (int place : places)
+        m_spare.push_back(rows[size_t(place)]);
+    rows.swap(m_spare);
+    // Room only: the rows it held may go.
+    m_spare.clear();
 }
 
 IBaseChunk *QLibraryRows::rowOfId(quint64 id) const

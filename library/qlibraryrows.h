@@ -140,6 +140,8 @@ private:
     // The row goes to its place in the list when it is not there; its old
     // and new index (equal when it stayed), -1 when it is not in the list.
     std::pair<int, int> placeAgain(std::vector<IBaseChunk *> &rows, IBaseChunk *row) const;
+    // The list's rows put in these places.
+    void putInPlaces(std::vector<IBaseChunk *> &rows, const std::vector<int> &places);
 
     // Rows destroyed while listed are taken out of the master list when it
     // is next read, in one pass: an entry that goes may take many thousands
@@ -147,6 +149,9 @@ private:
     mutable std::vector<IBaseChunk *> m_all;
     mutable std::vector<const IBaseChunk *> m_gone;
     std::vector<IBaseChunk *> m_shown;
+    // Room a new order is made in, kept between sorts: a fresh list of
+    // 100,000 rows faults in every page of it, each slow on a busy machine.
+    std::vector<IBaseChunk *> m_spare;
     // Which lists hold each row, the master rows by path.
     QRowIndex m_index;
     // The shown list is the master list itself ("All Recordings" shown):

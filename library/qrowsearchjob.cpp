@@ -4,7 +4,6 @@
 #include "library/qaudiofilesortmodel.h"
 #include "library/qinfolinetotals.h"
 #include "library/qlibraryrows.h"
-#include "library/rowpass.h"
 
 #include <QtConcurrent>
 
@@ -33,8 +32,8 @@ void QRowSearchJob::searchFor(const QString &text)
 {
     m_wanted = text;
     // An empty text shows every row at once; an answer still to come is dropped.
-    if (m_watcher.isRunning() && !text.isEmpty())
-        return; // taken up when the running search is done
+    if (isRunning() && !text.isEmpty())
+        return; // taken up once the keys are read, or when the running search is done
     start();
 }
 
@@ -55,6 +54,7 @@ QRowSearchJob::Found QRowSearchJob::find(const QRowSearch &search, const std::ve
 
 void QRowSearchJob::start()
 {
+    m_reading.drop();
     const QString text = m_wanted;
     const std::vector<IBaseChunk *> &shown = m_rows.shown();
     // No text shows every row: nothing to look for.
@@ -69,22 +69,45 @@ void QRowSearchJob::start()
     // typed searches the same rows).
     if (!m_keys || m_keys->size() != shown.size() || m_rows.generation() != m_generation
         || QHistoryChunk::amountsGeneration() != m_amounts) {
-        auto shared = std::make_shared<std::vector<Key>>();
-        std::vector<Key> &keys = *shared;
-        keys.reserve(shown.size());
-        RowPass::forEach(shown, RowPass::RowsAndTexts, [&keys](const IBaseChunk *item) {
-            Key key;
-            if (const QAudioFileChunk *row = QAudioFileChunk::of(item)) {
-                key.texts = row->texts();
-                key.bytes = row->GetFileBytes();
-                key.seconds = row->playSeconds();
-            }
-            keys.push_back(std::move(key));
-        });
-        m_keys = std::move(shared);
+        m_keys.reset();
         m_generation = m_rows.generation();
         m_amounts = QHistoryChunk::amountsGeneration();
+        m_reading.restart(shown.size());
+        QMetaObject::invokeMethod(this, &QRowSearchJob::readKeys, Qt::QueuedConnection);
+        return;
     }
+    search(text);
+}
+
+void QRowSearchJob::readKeys()
+{
+    if (!m_reading.reading())
+        return;
+    // Rows that came, went or changed: read again.
+    if (m_rows.generation() != m_generation || QHistoryChunk::amountsGeneration() != m_amounts) {
+        start();
+        return;
+    }
+    const bool read = m_reading.readSlice(m_rows.shown(), [](const IBaseChunk *item) {
+        Key key;
+        if (const QAudioFileChunk *row = QAudioFileChunk::of(item)) {
+            key.texts = row->texts();
+            key.bytes = row->GetFileBytes();
+            key.seconds = row->playSeconds();
+        }
+        return key;
+    });
+    if (!read) {
+        QMetaObject::invokeMethod(this, &QRowSearchJob::readKeys, Qt::QueuedConnection);
+        return;
+    }
+    m_keys = m_reading.take();
+    // The last text typed while the keys were read.
+    search(m_wanted);
+}
+
+void QRowSearchJob::search(const QString &text)
+{
     m_running = text;
     QRowSearch search;
     search.setText(text);

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the table's search without holding up the window: the shown rows'
-// texts (shared with the rows, never copied) and amounts are taken at once
-// on the GUI thread, looked through on a worker, and the rows found and
+// texts (shared with the rows, never copied) and amounts are taken on the
+// GUI thread a slice a turn, looked through on a worker, and the rows found and
 // their sums come back through a queued signal; the proxy then shows them
 // in one change and the info line takes the sums as they are. Keys typed
 // meanwhile wait for the answer and the last one is searched next; a list
@@ -10,6 +10,7 @@
 
 #include "library/qrowsearch.h"
 #include "library/qrowtexts.h"
+#include "library/rowkeyslices.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -32,7 +33,7 @@ public:
     // The table shows the rows that hold the text, at once or once found;
     // a later call wins.
     void searchFor(const QString &text);
-    bool isRunning() const { return m_watcher.isRunning(); }
+    bool isRunning() const { return m_reading.reading() || m_watcher.isRunning(); }
     // Lists up to this many rows are searched at once (tests make it small).
     static void setSearchAtOnceLimit(size_t rows);
 
@@ -59,6 +60,8 @@ signals:
 
 private:
     void start();
+    void readKeys();
+    void search(const QString &text);
     void finished();
 
     QLibraryRows &m_rows;
@@ -68,6 +71,7 @@ private:
     QString m_running;
     // The keys of the last search and the rows' generation they were taken at.
     std::shared_ptr<const std::vector<Key>> m_keys;
+    RowKeySlices<Key> m_reading;
     quint64 m_generation = 0;
     quint64 m_amounts = 0;
     QFutureWatcher<std::shared_ptr<Found>> m_watcher;

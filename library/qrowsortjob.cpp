@@ -25,13 +25,15 @@ void QRowSortJob::setSortAtOnceLimit(size_t rows)
 void QRowSortJob::sortBy(const QRowOrder &order)
 {
     m_wanted = order;
-    if (m_watcher.isRunning())
-        return; // taken up when the running sort is done
+    if (isRunning())
+        return; // taken up between two slices, or when the running sort is done
     start();
 }
 
 void QRowSortJob::start()
 {
+    m_allKeys.drop();
+    m_shownKeys.drop();
     const QRowOrder order = m_wanted;
     if (order == m_rows.order()) {
         emit sorted();
@@ -39,7 +41,6 @@ void QRowSortJob::start()
     }
     const std::vector<IBaseChunk *> &all = m_rows.all();
     const std::vector<IBaseChunk *> &shown = m_rows.shown();
-    // "All Recordings" shows the master rows: one sort serves both.
     const bool same = shown == all;
     if (all.size() + (same ? 0 : shown.size()) <= g_sortAtOnceLimit) {
         m_rows.reorder(order, order.sortedPlaces(order.keysOf(all)),
@@ -49,10 +50,32 @@ void QRowSortJob::start()
     }
     m_running = order;
     m_generation = m_rows.generation();
-    // The keys are the rows' own, shared: the worker never reaches a row,
-    // and they go to it once, not copied again on the way.
-    auto allKeys = std::make_shared<const std::vector<QRowOrder::Key>>(order.keysOf(all));
-    auto shownKeys = same ? allKeys : std::make_shared<const std::vector<QRowOrder::Key>>(order.keysOf(shown));
+    m_sameLists = same;
+    m_allKeys.restart(all.size());
+    if (!same)
+        m_shownKeys.restart(shown.size());
+    QMetaObject::invokeMethod(this, &QRowSortJob::readKeys, Qt::QueuedConnection);
+}
+
+void QRowSortJob::readKeys()
+{
+    if (!m_allKeys.reading())
+        return;
+    // Another order asked for, or rows that came, went or changed: read again.
+    if (m_wanted != m_running || m_rows.generation() != m_generation) {
+        start();
+        return;
+    }
+    if (!m_allKeys.readSlice(m_rows.all(), &QRowOrder::keyOf)
+        || (!m_sameLists && !m_shownKeys.readSlice(m_rows.shown(), &QRowOrder::keyOf))) {
+        QMetaObject::invokeMethod(this, &QRowSortJob::readKeys, Qt::QueuedConnection);
+        return;
+    }
+    // The keys are the rows' own texts, shared: the worker never reaches a
+    // row, and they go to it once, not copied again on the way.
+    std::shared_ptr<const std::vector<QRowOrder::Key>> allKeys = m_allKeys.take();
+    std::shared_ptr<const std::vector<QRowOrder::Key>> shownKeys = m_sameLists ? allKeys : m_shownKeys.take();
+    const QRowOrder order = m_running;
     m_watcher.setFuture(
         QtConcurrent::run([order, allKeys = std::move(allKeys), shownKeys = std::move(shownKeys)] {
             auto places = std::make_shared<Places>();

@@ -1,10 +1,12 @@
 #pragma once
 // Puts the table's rows in a new order without holding up the window: the
-// rows' keys are read at once on the GUI thread, sorted on a worker, and
-// the new order is handed back through a queued signal. A list that changed
-// meanwhile has its keys read again; a small one is sorted on the spot.
+// rows' keys are read on the GUI thread a slice a turn, sorted on a worker,
+// and the new order is handed back through a queued signal. A list that
+// changed meanwhile has its keys read again; a small one is sorted on the
+// spot.
 
 #include "library/qroworder.h"
+#include "library/rowkeyslices.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -22,7 +24,7 @@ public:
 
     // The rows in this order, at once or once sorted; a later call wins.
     void sortBy(const QRowOrder &order);
-    bool isRunning() const { return m_watcher.isRunning(); }
+    bool isRunning() const { return m_allKeys.reading() || m_watcher.isRunning(); }
     // Lists up to this many rows are sorted at once (tests make it small).
     static void setSortAtOnceLimit(size_t rows);
 
@@ -37,11 +39,16 @@ private:
         std::vector<int> shown;
     };
     void start();
+    void readKeys();
     void finished();
 
     QLibraryRows &m_rows;
     QRowOrder m_wanted;
     QRowOrder m_running;
     quint64 m_generation = 0;
+    // "All Recordings" shows the master rows: one sort serves both lists.
+    bool m_sameLists = false;
+    RowKeySlices<QRowOrder::Key> m_allKeys;
+    RowKeySlices<QRowOrder::Key> m_shownKeys;
     QFutureWatcher<std::shared_ptr<Places>> m_watcher;
 };

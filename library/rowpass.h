@@ -5,20 +5,21 @@
 
 #include "library/qaudiofilechunk.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace RowPass {
 
 enum Reads { Rows, RowsAndTexts };
 
-// Calls visit(row) for each row in turn.
+// Calls visit(row) for each row from `from` up to (not with) `to`, in turn.
 template<class Visit>
-void forEach(const std::vector<IBaseChunk *> &rows, Reads reads, Visit visit)
+void forEach(const std::vector<IBaseChunk *> &rows, size_t from, size_t to, Reads reads, Visit visit)
 {
     constexpr size_t kRowsAhead = 16;
     constexpr size_t kTextsAhead = 8;
-    const size_t n = rows.size();
-    for (size_t i = 0; i < n; ++i) {
+    const size_t n = std::min(to, rows.size());
+    for (size_t i = from; i < n; ++i) {
         if (i + kRowsAhead < n)
             __builtin_prefetch(rows[i + kRowsAhead]);
         if (reads == RowsAndTexts && i + kTextsAhead < n)
@@ -28,6 +29,13 @@ void forEach(const std::vector<IBaseChunk *> &rows, Reads reads, Visit visit)
                 row->texts().prefetch();
         visit(rows[i]);
     }
+}
+
+// Calls visit(row) for each row in turn.
+template<class Visit>
+void forEach(const std::vector<IBaseChunk *> &rows, Reads reads, Visit visit)
+{
+    forEach(rows, 0, rows.size(), reads, visit);
 }
 
 } // namespace RowPass

@@ -12,6 +12,7 @@
 #include "library/qlibraryrows.h"
 #include "library/qroworder.h"
 #include "library/qrowsortjob.h"
+#include "library/rowkeyslices.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -104,6 +105,8 @@ class TestLibraryRows : public QObject
 {
     Q_OBJECT
 private slots:
+    // A sort's keys are read over several turns, however few the rows.
+    void initTestCase() { RowKeySlice::setRows(2); }
     void everyReferenceLetsGoOfItsRow_data();
     void everyReferenceLetsGoOfItsRow();
     void entriesThatGoTakeTheirReferences_data();
@@ -430,6 +433,21 @@ void TestLibraryRows::aNewOrderIsWorkedOutOnAWorker()
     QVERIFY(!job.isRunning());
     QCOMPARE(lib.rows.order(), byName);
     QCOMPARE(shownNames(), QStringList({"0c", "a", "b", "d"}));
+
+    // A row renamed between two slices of keys: read again, and the row is
+    // in its new place.
+    job.sortBy(byNameDown);
+    QObject between;
+    QMetaObject::invokeMethod(
+        &between,
+        [&] {
+            QVERIFY(job.isRunning());
+            lib.a->SetFileName("zz.mp3");
+            lib.rows.rowChanged(lib.a);
+        },
+        Qt::QueuedConnection);
+    QTRY_COMPARE(sorted.count(), 5);
+    QCOMPARE(shownNames(), QStringList({"zz", "d", "b", "0c"}));
     QRowSortJob::setSortAtOnceLimit(5000);
 }
 

@@ -31,6 +31,7 @@
 #include "library/qlibrarytablecontroller.h"
 #include "library/qrecordingrows.h"
 #include "library/qrowsearchjob.h"
+#include "library/rowkeyslices.h"
 #include "editor/qveinitctrlstyle.h"
 #include "widgetkit/qjxlineedit.h"
 #include "widgetkit/qjxmenu.h"
@@ -129,6 +130,8 @@ private:
 void TestLibraryTable::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // A search's keys are read over several turns, however few the rows.
+    RowKeySlice::setRows(2);
 }
 
 void TestLibraryTable::init()
