@@ -921,7 +921,9 @@ void PlayerEngine::resetOutputState(uint64_t startUs)
     ++m_clockVersion;
     {
         std::lock_guard<std::mutex> lock(m_viewMutex);
-        m_view.waveRing.assign(size_t(std::max(m_outRate, 1)) * kWaveRingSeconds * size_t(m_outChannels), 0.0f);
+        // Only sound kept from now on is read. The ring is made by the
+        // player's thread as it first keeps sound: two seconds of it are
+        // most of a megabyte of fresh pages, and this runs on the caller's.
         m_view.waveEnd = 0;
         m_view.stream = m_stream;
     }
@@ -1295,10 +1297,20 @@ void PlayerEngine::drainFilters()
 
 void PlayerEngine::rememberWave(const float *samples, size_t frames)
 {
-    std::lock_guard<std::mutex> lock(m_viewMutex);
-    std::vector<float> &ring = m_view.waveRing;
-    if (ring.empty())
+    const size_t wanted = size_t(std::max(m_outRate, 1)) * kWaveRingSeconds * size_t(std::max(m_outChannels, 0));
+    if (wanted == 0)
         return;
+    std::vector<float> made;
+    std::unique_lock<std::mutex> lock(m_viewMutex);
+    std::vector<float> &ring = m_view.waveRing;
+    if (ring.size() != wanted) {
+        // Made outside the lock: the GUI thread reads the wave under it.
+        lock.unlock();
+        made.assign(wanted, 0.0f);
+        lock.lock();
+        ring.swap(made);
+        m_view.waveEnd = 0;
+    }
     const size_t ringFrames = ring.size() / size_t(m_outChannels);
     for (size_t i = 0; i < frames; ++i) {
         const size_t at = size_t((m_view.waveEnd + int64_t(i)) % int64_t(ringFrames)) * size_t(m_outChannels);

@@ -410,6 +410,30 @@ void TestJXQPlayObject::waveBlocksReachQueuedReceiversIntact()
     }
     QVERIFY2(checked >= 10, qPrintable(QString::number(checked)));
     QVERIFY(keeper.blocks.last().isEmpty()); // the pause cleared the display
+
+    // Another file in the same engine: the wave is its sound (silence),
+    // nothing of the last file's.
+    const QString silent = m_dir.filePath("silent.wav");
+    QVERIFY(MediaFiles::runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "2", silent}));
+    const int before = keeper.blocks.size();
+    engine.SetPlayFile(silent, 0, 0);
+    engine.OnPlayVideo();
+    int loudest = 0;
+    int sounding = 0;
+    int next = before;
+    const auto read = [&] {
+        for (; next < keeper.blocks.size(); ++next) {
+            const QByteArray &b = keeper.blocks[next];
+            const auto *bytes = reinterpret_cast<const uchar *>(b.constData());
+            for (int s = 44; s + 1 < b.size(); s += 2)
+                loudest = std::max(loudest, std::abs(int(qFromLittleEndian<quint16>(bytes + s)) - 32768));
+            sounding += b.isEmpty() ? 0 : 1;
+        }
+        return sounding;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(read() >= 10, 10000);
+    QCOMPARE(loudest, 0);
+    engine.OnPauseVideo();
 }
 
 void TestJXQPlayObject::badFilesFailAndReportTheEnd()
