@@ -40,9 +40,13 @@
 // the play and seek steps. The killed recording, the one-hour file and the
 // short MP3 are made once with the ffmpeg tool and kept in the temporary
 // folder. --only start takes the two start steps alone (a run in a fraction
-// of the time, to repeat the start many times).
+// of the time, to repeat the start many times). At the end it prints where
+// the GUI thread spent its longest runs of work after the start (15 ms of
+// its time or more), sampled from another thread (stallsampler.h), wherever
+// in the run they came.
 #include "appfixture.h"
 #include "guiping.h"
+#include "stallsampler.h"
 #include "historyfile.h"
 #include "testsupport.h"
 
@@ -802,6 +806,7 @@ int main(int argc, char *argv[])
     KeyApplication app(argc, argv);
     GuiPing ping(pingMs);
     ping.startPosted();
+    StallSampler sampler;
     // A long file to play and seek in, listed like any recording.
     const QString longFile = folder + QStringLiteral("long tone.wav");
     if (!TestSupport::writeToneWav(longFile, 440, 600.0, 44100, 2, 8000.0 / 32767.0))
@@ -882,6 +887,7 @@ int main(int argc, char *argv[])
                     qPrintable(ms(worst)), over, kLimitMs, incomplete);
         std::printf("  %-62s %10s ms; %d step(s) over %.0f ms (holds under load)\n",
                     "most GUI-thread CPU in one stall", qPrintable(ms(worstCpu)), overCpu, kCpuLimitMs);
+        sampler.print(15);
         std::fflush(stdout);
         made.reset();
         return incomplete ? 2 : (over || overCpu) ? 1 : 0;
@@ -915,6 +921,7 @@ int main(int argc, char *argv[])
         120000, 500);
     if (startOnly)
         return report();
+    sampler.start();
 
     // Record two seconds; the song heard is recognised on the way.
     Ui::MainWindow *ui = window.form();
