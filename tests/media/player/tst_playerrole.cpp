@@ -553,8 +553,12 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
         switched += 0.01;
     }
     // Read from the blocks that sound: a gap a starved server left in the
-    // last half second is no level.
-    const double now = SoundLevel::audibleMedianDb(heard, switched + 0.2, switched + std::min(1.3, remade));
+    // last half second is no level. A capture that kept too little of the
+    // new level for that (it missed a second once, on a starved machine) is
+    // read from where the level begins.
+    double now = SoundLevel::audibleMedianDb(heard, switched + 0.2, switched + std::min(1.3, remade));
+    if (now < -100)
+        now = SoundLevel::audibleMedianDb(heard, switched, SoundLevel::seconds(heard));
     QVERIFY2(std::abs(now - changed) < 1.0, qPrintable(figures + QString("; then %1 dB").arg(now)));
 }
 
