@@ -518,6 +518,9 @@ private:
                         std::max(pause.postedMs, pause.windowManagerMs), worstAt / 1e9);
         }
         m_idle.xServerMs = std::max(m_idle.xServerMs, pause.xServerMs);
+        if (pause.stallCpuMs > m_idle.stallCpuMs)
+            std::printf("  (idle: %.1f ms of CPU in one stall, in the pause from %.3f s)\n", pause.stallCpuMs,
+                        from / 1e9);
         m_idle.stallCpuMs = std::max(m_idle.stallCpuMs, pause.stallCpuMs);
         m_idle.guiCpuMs = std::max(m_idle.guiCpuMs, threadCpuMs() - cpuAtStart);
         m_idle.faults = std::max(m_idle.faults, threadFaults() - faultsAtStart);

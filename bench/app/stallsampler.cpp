@@ -105,32 +105,40 @@ struct StallSampler::State
         qint64 cpus[kKept] = {};
         int n = 0;
         int streak = 0; // milliseconds the GUI thread worked, with at most one idle one between
+        int readings = 0; // in the streak
         int idle = 0;
         bool inRun = false;
         auto next = std::chrono::steady_clock::now();
         while (!stop) {
-            next += std::chrono::milliseconds(1);
+            // Woken late, it reads once for the time missed: a catch-up of
+            // readings a few microseconds apart would count as idle ones.
+            next = std::max(next + std::chrono::milliseconds(1), std::chrono::steady_clock::now());
             std::this_thread::sleep_until(next);
             timespec t;
             clock_gettime(guiCpu, &t);
             const qint64 cpu = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
             const qint64 now = monotonicNs();
             const qint64 lastCpu = n > 0 ? cpus[(n - 1) % kKept] : cpu;
+            const qint64 lastNow = n > 0 ? times[(n - 1) % kKept] : now;
             times[n % kKept] = now;
             cpus[n % kKept] = cpu;
             ++n;
-            const bool worked = cpu - lastCpu >= 500000;
-            if (worked) {
-                ++streak;
+            const qint64 wall = std::max<qint64>(now - lastNow, 1);
+            if (cpu - lastCpu >= wall / 2) {
+                streak += int(std::max<qint64>(wall / 1000000, 1));
+                ++readings;
                 idle = 0;
             } else if (++idle > 1) {
                 streak = 0;
+                readings = 0;
+            } else if (streak > 0) {
+                ++readings;
             }
-            if (streak >= thresholdMs && streak < kKept && !inRun && sampling) {
+            if (streak >= thresholdMs && !inRun && sampling) {
                 inRun = true;
                 std::lock_guard<std::mutex> lock(mutex);
                 Run run;
-                const int back = std::min(streak, n - 1);
+                const int back = std::min({readings, kKept - 1, n - 1});
                 run.startNs = times[(n - 1 - back) % kKept];
                 run.cpuStartNs = cpus[(n - 1 - back) % kKept];
                 run.firstSample = g_count.load(std::memory_order_acquire);
@@ -204,26 +212,50 @@ void StallSampler::print(double minCpuMs, int most) const
         const int to = std::min(run->endSample > 0 ? run->endSample : count, count);
         std::printf("  from %.3f s: %.1f ms of processor time, %d samples\n", run->startNs / 1e9,
                     (run->cpuEndNs - run->cpuStartNs) / 1e6, to - from);
+        // Each sample counts once for every function on its stack, and once
+        // for its innermost frames: the leaf and the program's own nearest
+        // it (named, not a library's), which say where the time went.
         std::map<std::string, int> inclusive;
+        std::map<std::string, int> innermost;
+        // The program's frames are those of the file this function is in.
+        std::string own;
+        void *self = reinterpret_cast<void *>(&takeSample);
+        if (char **me = backtrace_symbols(&self, 1)) {
+            own.assign(me[0], std::strcspn(me[0], "("));
+            own += '(';
+            std::free(me);
+        }
         for (int i = from; i < to; ++i) {
             const Sample &s = g_samples[i];
             char **symbols = backtrace_symbols(s.frames, s.depth);
             if (!symbols)
                 continue;
             std::set<std::string> seen;
+            bool ownSeen = false;
             // Past the handler's own frames.
             for (int f = 2; f < s.depth; ++f) {
                 const std::string name = functionOf(symbols[f]);
                 if (seen.insert(name).second)
                     ++inclusive[name];
+                if (f == 2)
+                    ++innermost["leaf: " + name];
+                if (!ownSeen && name != symbols[f] && std::strncmp(symbols[f], own.c_str(), own.size()) == 0) {
+                    ownSeen = true;
+                    ++innermost["own: " + name];
+                }
             }
             std::free(symbols);
         }
-        std::vector<std::pair<int, std::string>> ranked;
-        for (const auto &[name, n] : inclusive)
-            ranked.emplace_back(n, name);
-        std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-        for (size_t r = 0; r < ranked.size() && r < 24; ++r)
-            std::printf("    %4d  %.150s\n", ranked[r].first, ranked[r].second.c_str());
+        const auto printRanked = [](const std::map<std::string, int> &counts, size_t shown) {
+            std::vector<std::pair<int, std::string>> ranked;
+            for (const auto &[name, n] : counts)
+                ranked.emplace_back(n, name);
+            std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            for (size_t r = 0; r < ranked.size() && r < shown; ++r)
+                std::printf("    %4d  %.150s\n", ranked[r].first, ranked[r].second.c_str());
+        };
+        printRanked(inclusive, 24);
+        std::printf("    innermost:\n");
+        printRanked(innermost, 16);
     }
 }
