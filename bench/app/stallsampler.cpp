@@ -112,7 +112,9 @@ struct StallSampler::State
         while (!stop) {
             // Woken late, it reads once for the time missed: a catch-up of
             // readings a few microseconds apart would count as idle ones.
-            next = std::max(next + std::chrono::milliseconds(1), std::chrono::steady_clock::now());
+            next += std::chrono::milliseconds(1);
+            if (const auto now = std::chrono::steady_clock::now(); next < now)
+                next = now + std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
             timespec t;
             clock_gettime(guiCpu, &t);
