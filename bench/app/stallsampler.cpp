@@ -110,7 +110,7 @@ struct StallSampler::State
         bool inRun = false;
         auto next = std::chrono::steady_clock::now();
         while (!stop) {
-            // Woken late, it reads once for the time missed: a catch-up of
+            // Woken late, it reads next a millisecond on, not at once:
             // readings a few microseconds apart would count as idle ones.
             next += std::chrono::milliseconds(1);
             if (const auto now = std::chrono::steady_clock::now(); next < now)
@@ -209,6 +209,14 @@ void StallSampler::print(double minCpuMs, int most) const
                 m->thresholdMs, long_.size(), m->runs.size(), minCpuMs);
     if (long_.size() > size_t(most))
         long_.resize(size_t(most));
+    // The program's frames are those of the file this function is in.
+    std::string own;
+    void *self = reinterpret_cast<void *>(&takeSample);
+    if (char **me = backtrace_symbols(&self, 1)) {
+        own.assign(me[0], std::strcspn(me[0], "("));
+        own += '(';
+        std::free(me);
+    }
     for (const State::Run *run : long_) {
         const int from = std::min(run->firstSample, count);
         const int to = std::min(run->endSample > 0 ? run->endSample : count, count);
@@ -219,14 +227,6 @@ void StallSampler::print(double minCpuMs, int most) const
         // it (named, not a library's), which say where the time went.
         std::map<std::string, int> inclusive;
         std::map<std::string, int> innermost;
-        // The program's frames are those of the file this function is in.
-        std::string own;
-        void *self = reinterpret_cast<void *>(&takeSample);
-        if (char **me = backtrace_symbols(&self, 1)) {
-            own.assign(me[0], std::strcspn(me[0], "("));
-            own += '(';
-            std::free(me);
-        }
         for (int i = from; i < to; ++i) {
             const Sample &s = g_samples[i];
             char **symbols = backtrace_symbols(s.frames, s.depth);
