@@ -66,6 +66,7 @@ bool PulseOutputStream::open(const std::string &device, int sampleRate, int chan
     m_rate = sampleRate;
     m_channels = channels;
     m_written = 0;
+    m_taken = 0;
 
     {
         LoopLock lock(m_context);
@@ -360,6 +361,21 @@ int64_t PulseOutputStream::playedFramesLocked()
     // Nor less than was played at the pause: after a resume, a server's
     // first report may fall a frame short of its last before it.
     return std::max(m_runBase, std::min(reported, m_runBase + ran));
+}
+
+int64_t PulseOutputStream::takenFrames()
+{
+    LoopLock lock(m_context);
+    if (!m_stream)
+        return 0;
+    // Unknown for a while after a flush: the last known index holds, as the
+    // read index never goes back.
+    const pa_timing_info *timing = pa_stream_get_timing_info(m_stream);
+    if (timing && !timing->read_index_corrupt) {
+        const int64_t frameBytes = int64_t(sizeof(float)) * m_channels;
+        m_taken = std::max(m_taken, std::min(timing->read_index / frameBytes, m_written));
+    }
+    return m_taken;
 }
 
 bool PulseOutputStream::hasFailed()

@@ -107,6 +107,11 @@ public:
     // Frames written since open, and frames the sink has played of them.
     int64_t writtenFrames() const { return m_written; }
     int64_t playedFrames();
+    // Frames the server has taken, as its last report said. Unlike the
+    // played frames, which libpulse moves on with the wall clock between
+    // reports, never ahead of the server: while it stands still, sound it
+    // has not taken may still be flushed and must be kept to make again.
+    int64_t takenFrames();
     bool hasFailed();
     // Why the stream failed ("" while it has not).
     std::string failureText();
@@ -147,6 +152,7 @@ private:
     // (seen on a busy machine): played frames never grow faster than the
     // stream runs. Guarded by the loop lock.
     int64_t m_runBase = 0; // frames played when it last started or paused
+    int64_t m_taken = 0;   // the server's read index at its last report, in frames
     std::chrono::steady_clock::time_point m_runStart;
     bool m_running = false;
     // The last write, or the resume after it (guarded by the loop lock);

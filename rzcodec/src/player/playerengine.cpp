@@ -1271,9 +1271,16 @@ AudioFormat PlayerEngine::outputFormat() const
 
 void PlayerEngine::forgetPlayedSound()
 {
+    if (!m_stream) {
+        m_sent.clear(); // no output to make it again for
+        return;
+    }
     if (m_sent.empty())
         return;
-    const int64_t heard = int64_t(clockTimeLocked()) - kKeepHeardUs;
+    // Judged by what the server took, not by the play clock: that runs on
+    // with the wall clock while the server stands still, and a change made
+    // then would find the sound it flushed already forgotten.
+    const int64_t heard = int64_t(m_clock.mediaTimeAt(m_stream->takenFrames())) - kKeepHeardUs;
     while (!m_sent.empty() && m_sent.front().endUs < heard)
         m_sent.pop_front();
 }

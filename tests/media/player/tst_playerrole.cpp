@@ -21,6 +21,7 @@
 #include <cmath>
 #include <QtEndian>
 
+#include <csignal>
 #include <dlfcn.h>
 #include <pulse/stream.h>
 
@@ -140,6 +141,27 @@ double secondsAtLevel(const QVector<float> &capture, double level, double other)
             seconds += block;
     }
     return seconds;
+}
+
+// The time into a rising sweep (from `base` Hz, `rise` Hz a second) that a
+// part of a capture carries: its frequency from the median spacing of its
+// upward zero crossings (first channel), which a gap in it does not move.
+// Below 0 when it holds too few.
+double sweepTime(const QVector<float> &part, double base, double rise)
+{
+    QVector<double> crossings;
+    for (int n = 1; n < part.size() / 2; ++n) {
+        const float a = part[2 * (n - 1)], b = part[2 * n];
+        if (a < 0 && b >= 0)
+            crossings << (n - 1 + double(a) / double(a - b)) / 44100.0;
+    }
+    if (crossings.size() < 5)
+        return -1;
+    QVector<double> periods;
+    for (int i = 1; i < crossings.size(); ++i)
+        periods << crossings[i] - crossings[i - 1];
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return (1.0 / periods[periods.size() / 2] - base) / rise;
 }
 
 const QVector<double> kSteps = {440, 550, 660, 770};
@@ -455,11 +477,17 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly_data()
     QTest::addColumn<bool>("equalizer");
     QTest::addColumn<double>("change"); // dB
     QTest::addColumn<double>("at");     // seconds heard of the 3 s file
+    QTest::addColumn<int>("standStillMs"); // the server stopped this long before the change
+    QTest::addColumn<double>("rise");       // Hz a second the tone sweeps up; 0 holds it
 
-    QTest::newRow("volume to a quarter") << 440.0 << false << -12.04 << 1.0;
-    QTest::newRow("equaliser up 10 dB at the tone") << 1000.0 << true << 10.0 << 1.0;
+    QTest::newRow("volume to a quarter") << 440.0 << false << -12.04 << 1.0 << 0 << 200.0;
+    QTest::newRow("equaliser up 10 dB at the tone") << 1000.0 << true << 10.0 << 1.0 << 0 << 0.0;
+    // The play position runs on with the wall clock while the server stands
+    // still: the sound the server has not taken must still be there to make
+    // again when the change flushes it.
+    QTest::newRow("volume after the server stood still") << 440.0 << false << -12.04 << 0.8 << 1200 << 200.0;
     // All of the file is written by then, and the output drains its end.
-    QTest::newRow("volume in the last second") << 440.0 << false << -12.04 << 2.2;
+    QTest::newRow("volume in the last second") << 440.0 << false << -12.04 << 2.2 << 0 << 0.0;
 }
 
 // The output holds about a second of sound made with the old settings: a
@@ -476,14 +504,33 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     QFETCH(bool, equalizer);
     QFETCH(double, change);
     QFETCH(double, at);
-    const QString file = m_dir.filePath(QString("change%1.wav").arg(frequency));
-    QVERIFY(TestSupport::writeToneWav(file, frequency, 3.0, 44100, 2, 0.1));
+    QFETCH(int, standStillMs);
+    QFETCH(double, rise);
+    const QString file = m_dir.filePath(QString("change%1-%2.wav").arg(frequency).arg(rise));
+    QVector<float> tone(3 * 44100 * 2);
+    for (int n = 0; n < tone.size() / 2; ++n) {
+        const double t = n / 44100.0;
+        tone[2 * n] = tone[2 * n + 1] = float(0.1 * std::sin(2 * M_PI * (frequency + rise * t / 2) * t));
+    }
+    QVERIFY(TestSupport::writeWav(file, tone));
     Player p;
     QVERIFY(p.open(file));
     SoundCapture capture;
     QVERIFY(capture.start());
     QCOMPARE(rz_player_play(p.handle), 1);
     QVERIFY(capture.waitForHeard(at));
+    if (standStillMs > 0) {
+        // The player goes on asking for the position, which libpulse moves
+        // on with the wall clock, and writes again once the server wakes.
+        const QList<qint64> server = TestSupport::RunQueueDelay::selfAndSoundServer().mid(1);
+        for (const qint64 pid : server)
+            QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        QTest::qWait(standStillMs);
+        for (const qint64 pid : server)
+            QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        QVERIFY(!server.isEmpty());
+        QTest::qWait(200);
+    }
     // The level of what sounded: a starved server may hand the capture
     // silence after it or gaps within it, which are no level of the tone's.
     const SoundLevel::Heard soFar = SoundLevel::heard(capture.peek());
@@ -560,6 +607,25 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     if (now < -100)
         now = SoundLevel::audibleMedianDb(heard, switched, SoundLevel::seconds(heard));
     QVERIFY2(std::abs(now - changed) < 1.0, qPrintable(figures + QString("; then %1 dB").arg(now)));
+    if (rise == 0)
+        return;
+    // The sound made again goes on where the old stopped: the sweep's time
+    // just after the switch follows on from just before it. A gap the server
+    // left between them only makes it seem to go back.
+    double lastSound = switched;
+    while (lastSound > from && SoundLevel::rmsDb(SoundLevel::slice(heard, lastSound - 0.01, lastSound)) < -50)
+        lastSound -= 0.01;
+    const double sweptBefore =
+        sweepTime(SoundLevel::slice(heard, lastSound - 0.05, lastSound - 0.01), frequency, rise);
+    const double sweptAfter = sweepTime(SoundLevel::slice(heard, switched + 0.01, switched + 0.05), frequency, rise);
+    const double skipped = (sweptAfter - sweptBefore) - (switched + 0.03 - (lastSound - 0.03));
+    const QString swept = QString("the sweep at %1 s before the switch, %2 s after it: %3 s skipped")
+                              .arg(sweptBefore, 0, 'f', 3)
+                              .arg(sweptAfter, 0, 'f', 3)
+                              .arg(skipped, 0, 'f', 3);
+    qInfo("%s", qPrintable(swept));
+    QVERIFY2(sweptBefore >= 0 && sweptAfter >= 0 && skipped < 0.05 + TestSupport::serverCycleSeconds(),
+             qPrintable(swept));
 }
 
 void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
