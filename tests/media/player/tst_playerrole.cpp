@@ -522,13 +522,17 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     if (standStillMs > 0) {
         // The player goes on asking for the position, which libpulse moves
         // on with the wall clock, and writes again once the server wakes.
-        const QList<qint64> server = TestSupport::RunQueueDelay::selfAndSoundServer().mid(1);
+        QList<qint64> server{TestSupport::pulseServerProcess()};
+        if (TestSupport::soundServerIsPipeWire())
+            server << TestSupport::soundServerProcess(QStringLiteral("pipewire"));
+        QVERIFY(!server.contains(0));
+        int stopped = 0;
         for (const qint64 pid : server)
-            QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+            stopped += ::kill(pid_t(pid), SIGSTOP) == 0 ? 1 : 0;
         QTest::qWait(standStillMs);
         for (const qint64 pid : server)
-            QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
-        QVERIFY(!server.isEmpty());
+            ::kill(pid_t(pid), SIGCONT);
+        QCOMPARE(stopped, server.size());
         QTest::qWait(200);
     }
     // The level of what sounded: a starved server may hand the capture
@@ -610,15 +614,24 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     if (rise == 0)
         return;
     // The sound made again goes on where the old stopped: the sweep's time
-    // just after the switch follows on from just before it. A gap the server
-    // left between them only makes it seem to go back.
-    double lastSound = switched;
-    while (lastSound > from && SoundLevel::rmsDb(SoundLevel::slice(heard, lastSound - 0.01, lastSound)) < -50)
-        lastSound -= 0.01;
-    const double sweptBefore =
-        sweepTime(SoundLevel::slice(heard, lastSound - 0.05, lastSound - 0.01), frequency, rise);
-    const double sweptAfter = sweepTime(SoundLevel::slice(heard, switched + 0.01, switched + 0.05), frequency, rise);
-    const double skipped = (sweptAfter - sweptBefore) - (switched + 0.03 - (lastSound - 0.03));
+    // in the last 40 ms that sound whole before the switch and the first
+    // after it follows on. A gap the server left between them only makes it
+    // seem to go back.
+    const auto sounds = [&](double t) {
+        for (double block = t; block < t + 0.035; block += 0.01)
+            if (SoundLevel::rmsDb(SoundLevel::slice(heard, block, block + 0.01)) < -50)
+                return false;
+        return true;
+    };
+    double beforeAt = switched - 0.05;
+    while (beforeAt > from && !sounds(beforeAt))
+        beforeAt -= 0.01;
+    double afterAt = switched + 0.01;
+    while (afterAt + 0.04 < SoundLevel::seconds(heard) && !sounds(afterAt))
+        afterAt += 0.01;
+    const double sweptBefore = sweepTime(SoundLevel::slice(heard, beforeAt, beforeAt + 0.04), frequency, rise);
+    const double sweptAfter = sweepTime(SoundLevel::slice(heard, afterAt, afterAt + 0.04), frequency, rise);
+    const double skipped = (sweptAfter - sweptBefore) - (afterAt - beforeAt);
     const QString swept = QString("the sweep at %1 s before the switch, %2 s after it: %3 s skipped")
                               .arg(sweptBefore, 0, 'f', 3)
                               .arg(sweptAfter, 0, 'f', 3)
