@@ -529,11 +529,13 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
         int stopped = 0;
         for (const qint64 pid : server)
             stopped += ::kill(pid_t(pid), SIGSTOP) == 0 ? 1 : 0;
-        QTest::qWait(standStillMs);
+        QTest::qWait(standStillMs); // the stall itself: no condition ends it
+        const qint64 writtenBefore = g_framesWritten;
         for (const qint64 pid : server)
             ::kill(pid_t(pid), SIGCONT);
         QCOMPARE(stopped, server.size());
-        QTest::qWait(200);
+        // The change comes once the player writes again.
+        QTRY_VERIFY_WITH_TIMEOUT(g_framesWritten > writtenBefore + 4410, 10000);
     }
     // The level of what sounded: a starved server may hand the capture
     // silence after it or gaps within it, which are no level of the tone's.
