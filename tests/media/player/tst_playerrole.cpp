@@ -21,7 +21,6 @@
 #include <cmath>
 #include <QtEndian>
 
-#include <csignal>
 #include <dlfcn.h>
 #include <pulse/stream.h>
 
@@ -522,18 +521,11 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     if (standStillMs > 0) {
         // The player goes on asking for the position, which libpulse moves
         // on with the wall clock, and writes again once the server wakes.
-        QList<qint64> server{TestSupport::pulseServerProcess()};
-        if (TestSupport::soundServerIsPipeWire())
-            server << TestSupport::soundServerProcess(QStringLiteral("pipewire"));
-        QVERIFY(!server.contains(0));
-        int stopped = 0;
-        for (const qint64 pid : server)
-            stopped += ::kill(pid_t(pid), SIGSTOP) == 0 ? 1 : 0;
+        TestSupport::StoppedServer server;
+        QVERIFY(server.stop());
         QTest::qWait(standStillMs); // the stall itself: no condition ends it
         const qint64 writtenBefore = g_framesWritten;
-        for (const qint64 pid : server)
-            ::kill(pid_t(pid), SIGCONT);
-        QCOMPARE(stopped, server.size());
+        server.resume();
         // The change comes once the player writes again.
         QTRY_VERIFY_WITH_TIMEOUT(g_framesWritten > writtenBefore + 4410, 10000);
     }
