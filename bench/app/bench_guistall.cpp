@@ -45,6 +45,7 @@
 // its time or more), sampled from another thread (stallsampler.h), wherever
 // in the run they came.
 #include "appfixture.h"
+#include "clockns.h"
 #include "guiping.h"
 #include "stallsampler.h"
 #include "historyfile.h"
@@ -359,9 +360,7 @@ struct StepResult
 // The calling thread's processor time in ms.
 double threadCpuMs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return clockNs(CLOCK_THREAD_CPUTIME_ID) / 1e6;
 }
 
 // The calling thread's page faults so far.

@@ -1,5 +1,7 @@
 #include "guiping.h"
 
+#include "clockns.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -34,14 +36,6 @@ struct Ping
     qint64 cpuSent = 0;
     qint64 cpuAnswered = -1;
 };
-
-// A processor-time clock read in nanoseconds.
-qint64 cpuNs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // The pings of one probe, written by its thread and by whoever answers.
 class PingLog
@@ -150,7 +144,7 @@ public:
     {
         if (event->type() != PingEvent::kind())
             return QObject::event(event);
-        m_log.answered(static_cast<PingEvent *>(event)->seq, GuiPing::now(), cpuNs(CLOCK_THREAD_CPUTIME_ID));
+        m_log.answered(static_cast<PingEvent *>(event)->seq, GuiPing::now(), clockNs(CLOCK_THREAD_CPUTIME_ID));
         return true;
     }
 
@@ -187,7 +181,7 @@ struct GuiPing::Probes
         while (!stop) {
             next += interval;
             std::this_thread::sleep_until(next);
-            const quint32 seq = logs[Posted].sent(GuiPing::now(), cpuNs(guiCpu));
+            const quint32 seq = logs[Posted].sent(GuiPing::now(), clockNs(guiCpu));
             QCoreApplication::postEvent(receiver.get(), new PingEvent(seq));
         }
     }
@@ -208,7 +202,7 @@ struct GuiPing::Probes
                     const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
                     if (message->window == root && message->type == protocols && message->format == 32
                         && message->data.data32[0] == ping && message->data.data32[2] == window)
-                        logs[WindowManager].answered(message->data.data32[1], GuiPing::now(), cpuNs(guiCpu));
+                        logs[WindowManager].answered(message->data.data32[1], GuiPing::now(), clockNs(guiCpu));
                 }
                 std::free(event);
             }
@@ -217,7 +211,7 @@ struct GuiPing::Probes
                 xcb_generic_error_t *error = nullptr;
                 if (!xcb_poll_for_reply(c, trips.front().second, &reply, &error))
                     break;
-                logs[XServer].answered(trips.front().first, GuiPing::now(), cpuNs(guiCpu));
+                logs[XServer].answered(trips.front().first, GuiPing::now(), clockNs(guiCpu));
                 std::free(reply);
                 std::free(error);
                 trips.pop_front();
@@ -233,10 +227,10 @@ struct GuiPing::Probes
             message.window = window;
             message.type = protocols;
             message.data.data32[0] = ping;
-            message.data.data32[1] = logs[WindowManager].sent(at, cpuNs(guiCpu));
+            message.data.data32[1] = logs[WindowManager].sent(at, clockNs(guiCpu));
             message.data.data32[2] = window;
             xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-            const quint32 trip = logs[XServer].sent(GuiPing::now(), cpuNs(guiCpu));
+            const quint32 trip = logs[XServer].sent(GuiPing::now(), clockNs(guiCpu));
             trips.emplace_back(trip, xcb_get_input_focus(c).sequence);
             xcb_flush(c);
         }

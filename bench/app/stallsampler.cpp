@@ -1,5 +1,7 @@
 #include "stallsampler.h"
 
+#include "clockns.h"
+
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <pthread.h>
@@ -36,18 +38,11 @@ Sample g_samples[kMaxSamples];
 std::atomic<int> g_count{0};
 std::atomic<bool> g_taken{true};
 
-qint64 monotonicNs()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 void takeSample(int)
 {
     const int i = g_count.load(std::memory_order_relaxed);
     if (i < kMaxSamples) {
-        g_samples[i].at = monotonicNs();
+        g_samples[i].at = clockNs(CLOCK_MONOTONIC);
         g_samples[i].depth = backtrace(g_samples[i].frames, kDepth);
         g_count.store(i + 1, std::memory_order_release);
     }
@@ -116,10 +111,8 @@ struct StallSampler::State
             if (const auto now = std::chrono::steady_clock::now(); next < now)
                 next = now + std::chrono::milliseconds(1);
             std::this_thread::sleep_until(next);
-            timespec t;
-            clock_gettime(guiCpu, &t);
-            const qint64 cpu = qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-            const qint64 now = monotonicNs();
+            const qint64 cpu = clockNs(guiCpu);
+            const qint64 now = clockNs(CLOCK_MONOTONIC);
             const qint64 lastCpu = n > 0 ? cpus[(n - 1) % kKept] : cpu;
             const qint64 lastNow = n > 0 ? times[(n - 1) % kKept] : now;
             times[n % kKept] = now;

@@ -176,12 +176,13 @@ void usePrivateHome(const QString &home)
 }
 
 QVector<float> sineTone(double frequency, double seconds, int sampleRate, int channels,
-                        double amplitude)
+                        double amplitude, double rise)
 {
     const int frames = int(std::lround(seconds * sampleRate));
     QVector<float> out(frames * channels);
     for (int i = 0; i < frames; ++i) {
-        const float v = float(amplitude * std::sin(2.0 * M_PI * frequency * i / sampleRate));
+        const double t = double(i) / sampleRate;
+        const float v = float(amplitude * std::sin(2.0 * M_PI * (frequency + rise * t / 2) * t));
         for (int c = 0; c < channels; ++c)
             out[i * channels + c] = v;
     }

@@ -72,8 +72,9 @@ void usePrivateHome(const QString &home);
 QStringList drawnTexts(QWidget *widget);
 
 // Interleaved float samples of a sine tone.
+// A rise above 0 sweeps the tone up by that many Hz a second.
 QVector<float> sineTone(double frequency, double seconds, int sampleRate = 44100,
-                        int channels = 2, double amplitude = 0.5);
+                        int channels = 2, double amplitude = 0.5, double rise = 0.0);
 // One second of each frequency in turn, starting over after the last: where a
 // player is in the file can be told from what is heard.
 QVector<float> steppedTone(const QVector<double> &steps, int seconds, int sampleRate = 44100,

@@ -506,12 +506,7 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
     QFETCH(int, standStillMs);
     QFETCH(double, rise);
     const QString file = m_dir.filePath(QString("change%1-%2.wav").arg(frequency).arg(rise));
-    QVector<float> tone(3 * 44100 * 2);
-    for (int n = 0; n < tone.size() / 2; ++n) {
-        const double t = n / 44100.0;
-        tone[2 * n] = tone[2 * n + 1] = float(0.1 * std::sin(2 * M_PI * (frequency + rise * t / 2) * t));
-    }
-    QVERIFY(TestSupport::writeWav(file, tone));
+    QVERIFY(TestSupport::writeWav(file, TestSupport::sineTone(frequency, 3.0, 44100, 2, 0.1, rise)));
     Player p;
     QVERIFY(p.open(file));
     SoundCapture capture;
@@ -631,7 +626,9 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
                               .arg(sweptAfter, 0, 'f', 3)
                               .arg(skipped, 0, 'f', 3);
     qInfo("%s", qPrintable(swept));
-    QVERIFY2(sweptBefore >= 0 && sweptAfter >= 0 && skipped < 0.05 + TestSupport::serverCycleSeconds(),
+    // At least `at` seconds of the file sounded before the switch: a sweep
+    // read near its start is no sweep.
+    QVERIFY2(sweptBefore > at / 2 && sweptAfter >= 0 && skipped < 0.05 + TestSupport::serverCycleSeconds(),
              qPrintable(swept));
 }
 
