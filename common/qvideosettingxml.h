@@ -141,6 +141,12 @@ public:
     // The same for many paths at once (one look for the history, not one
     // per path), in their order.
     static QVector<std::optional<convertedInfo>> GetConvertedInfos(const QStringList &paths);
+    // Takes the records of the paths out of the playlist name, in one
+    // change; the other fields stay. Which paths have a record, in their
+    // order: one without stays as it is.
+    static QVector<bool> leavePlaylist(const QStringList &paths, const QString &name);
+    // Marks the records of the paths as not new, likewise.
+    static QVector<bool> clearNewMarks(const QStringList &paths);
     static bool removeConvertedInfo(const QString &path);
     // Removes the entries of each path in one change; false when none had one.
     static bool removeConvertedInfos(const QStringList &paths);
@@ -331,6 +337,10 @@ private:
     // changed the document. It runs on the writer's thread too: it keeps
     // copies of what it needs.
     using HistoryChange = std::function<bool(HistoryDocument &doc)>;
+    // Makes edit (true when it changed the entry) on each entry of each
+    // path, in one change; which paths have a record.
+    using EntryEdit = std::function<bool(HistoryDocument::Element &entry)>;
+    static QVector<bool> editEntries(const QStringList &paths, const EntryEdit &edit);
     enum class HistoryEdit { Unread, Unchanged, Changed };
     // The history held in memory for the file: read when it is not, and,
     // unless it is followed, when another writer changed the file since.

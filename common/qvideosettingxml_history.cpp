@@ -1243,6 +1243,72 @@ QVector<std::optional<convertedInfo>> QVideoSettingXml::GetConvertedInfos(const 
     return records;
 }
 
+QVector<bool> QVideoSettingXml::editEntries(const QStringList &paths, const EntryEdit &edit)
+{
+    QVector<bool> held(paths.size(), false);
+    if (paths.isEmpty())
+        return held;
+    // Only the entries' place is looked up here: the edit reads and writes
+    // just what it changes, not every field of each record.
+    {
+        const QString file = historyFilePath();
+        if (!holdHistory(file, false))
+            return held;
+        ParsedHistory &cache = parsedHistory();
+        QMutexLocker lock(&cache.mutex);
+        if (!cache.valid || cache.path != file)
+            return held;
+        for (int i = 0; i < paths.size(); ++i)
+            held[i] = !entriesOf(cache.doc, paths.at(i)).isEmpty();
+    }
+    QStringList found;
+    for (int i = 0; i < paths.size(); ++i)
+        if (held.at(i))
+            found << paths.at(i);
+    if (found.isEmpty())
+        return held;
+    changeHistory(false, [found, edit](HistoryDocument &doc) {
+        bool changed = false;
+        for (const QString &path : found) {
+            for (const int index : entriesOf(doc, path)) {
+                HistoryDocument::Element entry = doc.entries().at(index).element();
+                if (!edit(entry))
+                    continue;
+                doc.replace(index, HistoryDocument::Entry(entry));
+                changed = true;
+            }
+        }
+        return changed;
+    });
+    return held;
+}
+
+QVector<bool> QVideoSettingXml::leavePlaylist(const QStringList &paths, const QString &name)
+{
+    return editEntries(paths, [name](HistoryDocument::Element &entry) {
+        const QString key = nameOf(Name::ListName);
+        const int before = entry.children.size();
+        // As a reader takes them: the first child is the info element, each
+        // other one a playlist by its name.
+        for (int c = before - 1; c >= 1; --c)
+            if (entry.children.at(c).attribute(key) == name)
+                entry.children.remove(c);
+        return entry.children.size() != before;
+    });
+}
+
+QVector<bool> QVideoSettingXml::clearNewMarks(const QStringList &paths)
+{
+    return editEntries(paths, [](HistoryDocument::Element &entry) {
+        const QString key = nameOf(Name::NewFile);
+        // New is "Y" alone, as a reader takes it.
+        if (entry.children.isEmpty() || entry.children.first().attribute(key) != QLatin1String("Y"))
+            return false;
+        entry.children.first().setAttribute(key, QStringLiteral("N"));
+        return true;
+    });
+}
+
 QString QVideoSettingXml::getPreferencePath(const QString &path)
 {
     const std::optional<convertedInfo> info = GetConvertedInfo(path);

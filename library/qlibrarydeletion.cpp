@@ -97,32 +97,29 @@ void QLibraryDeletion::removeFromEntry(const std::vector<QAudioFileChunk *> &row
             paths.insert(row->textView(QRowTexts::FilePath));
         const auto masters = m_rows.mastersOf(paths);
         const std::string title = list->GetTitle();
-        QList<convertedInfo> records;
-        QVector<std::optional<convertedInfo>> stored = QVideoSettingXml::GetConvertedInfos(pathsOf(rows));
+        // Only the field that changes is rewritten in each record: not new
+        // any more (after a restart too), or out of this playlist wholly.
+        const QVector<bool> held = list->isLatestRecordings()
+                                       ? QVideoSettingXml::clearNewMarks(pathsOf(rows))
+                                       : QVideoSettingXml::leavePlaylist(pathsOf(rows),
+                                                                         QString::fromStdString(title));
         for (size_t i = 0; i < rows.size(); ++i) {
             QAudioFileChunk *row = rows[i];
-            std::optional<convertedInfo> &record = stored[int(i)];
-            if (!record)
+            if (!held.at(int(i)))
                 continue; // its record is gone: the row stays
             const auto found = masters.find(row->textView(QRowTexts::FilePath));
             QAudioFileChunk *master = found != masters.end() ? found->second : nullptr;
             if (list->isLatestRecordings()) {
-                // Not new any more, after a restart too.
                 row->setNewAdd(false);
-                record->newFile = false;
                 if (master)
                     master->setNewAdd(false);
             } else {
-                // The recording leaves this playlist wholly.
                 QAudioFileChunk *own = master ? master : row;
                 while (own->RemoveList(title)) { }
-                record->listNames.removeAll(QString::fromStdString(title));
                 row->SetListsBelong(own->GetListsBelong());
             }
-            records << *record;
             going.push_back(row);
         }
-        QVideoSettingXml::saveConvertedInfos(records);
     }
     if (going.empty())
         return;

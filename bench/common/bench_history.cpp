@@ -115,6 +115,13 @@ int runOne(int count)
     const Step nextSave = measure([&] { saveWritten(record(count + 1, true)); });
     const Step handOff = measure([&] { QVideoSettingXml::SaveConvertedInfo(record(count + 2, true)); });
     QVideoSettingXml::waitForHistory();
+    // 1,000 records spread through the history leave a playlist: the
+    // caller's part, as removing rows from a playlist takes it.
+    QStringList leaving;
+    for (int i = 0; i < 1000; ++i)
+        leaving << record(int(qint64(i) * count / 1000), false).convertedPath;
+    const Step leave = measure([&] { QVideoSettingXml::leavePlaylist(leaving, QStringLiteral("Road trip")); });
+    QVideoSettingXml::waitForHistory();
 
     auto line = [](const char *what, const Step &s) {
         std::printf("  %-36s %8.1f ms   peak RSS %7.1f MB (+%6.1f MB)\n", what, s.ms, s.peakKib / 1024.0,
@@ -128,6 +135,7 @@ int runOne(int count)
     line("save a record, file not parsed yet", firstSave);
     line("save the next record", nextSave);
     line("the caller's part of a save", handOff);
+    line("1,000 records leave a playlist", leave);
     const long peak = std::max({load.peakKib, loadNew.peakKib, lookup.peakKib, save.peakKib, firstSave.peakKib,
                                 nextSave.peakKib});
     std::printf("  peak RSS of the run: %.1f MB (%.0f bytes per record)\n", peak / 1024.0,

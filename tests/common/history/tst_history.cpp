@@ -515,6 +515,60 @@ private slots:
         QCOMPARE(onDisk.findEntries("/b.mp3", false).size(), 1);
     }
 
+    void aPlaylistLeftOrANewMarkClearedChangesThatAlone_data()
+    {
+        // On "/a.mp3", listed twice around "/b.mp3", and on a path with no
+        // record: each entry as "title new-mark playlists" after the call.
+        QTest::addColumn<bool>("clearMarks");
+        QTest::addColumn<QString>("playlist");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("leave Night, listed in both, twice in one")
+            << false << "Night" << QStringList{"first Y Road", "b Y Night", "second Y Day"};
+        QTest::newRow("leave a playlist it is not in")
+            << false << "Elsewhere" << QStringList{"first Y Road Night", "b Y Night", "second Y Night Day Night"};
+        QTest::newRow("clear the new marks")
+            << true << "" << QStringList{"first N Road Night", "b Y Night", "second N Night Day Night"};
+    }
+
+    void aPlaylistLeftOrANewMarkClearedChangesThatAlone()
+    {
+        QFETCH(bool, clearMarks);
+        QFETCH(QString, playlist);
+        QFETCH(QStringList, entries);
+        const auto entry = [](const QString &path, const QString &title, const QString &lists) {
+            QString xml = QStringLiteral(" <Path_item Converted_path_=\"%1\"><CONVERTED_INFO_ Title_=\"%2\" "
+                                         "Create_time_=\"07-12-2026 09:15\" New_file=\"Y\"/>")
+                              .arg(path, title);
+            for (const QString &list : lists.split(' '))
+                xml += QStringLiteral("<List_name ListName=\"%1\"/>").arg(list);
+            return xml + "</Path_item>\n";
+        };
+        QVERIFY(writeSettled(history(), ("<ROOTITEM>\n" + entry("/a.mp3", "first", "Road Night")
+                                         + entry("/b.mp3", "b", "Night") + entry("/a.mp3", "second", "Night Day Night")
+                                         + "</ROOTITEM>\n")
+                                            .toUtf8()));
+        const QStringList paths{"/a.mp3", "/gone.mp3"};
+        const QVector<bool> held = clearMarks ? QVideoSettingXml::clearNewMarks(paths)
+                                              : QVideoSettingXml::leavePlaylist(paths, playlist);
+        QCOMPARE(held, QVector<bool>({true, false}));
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        HistoryDocument onDisk;
+        QVERIFY(onDisk.parse(readSettled(history())));
+        QStringList found;
+        for (const HistoryDocument::Entry &stored : onDisk.entries()) {
+            const HistoryDocument::Element e = stored.element();
+            QStringList words{e.children.first().attribute("Title_"), e.children.first().attribute("New_file")};
+            for (int c = 1; c < e.children.size(); ++c)
+                words << e.children.at(c).attribute("ListName");
+            found << words.join(' ');
+        }
+        QCOMPARE(found, entries);
+        // The store in memory says the same as the file.
+        const std::optional<convertedInfo> a = QVideoSettingXml::GetConvertedInfo("/a.mp3");
+        QCOMPARE(a->newFile, !clearMarks);
+        QCOMPARE(a->listNames.contains("Night"), playlist != "Night");
+    }
+
     void overLongValuesAreCutSoTheFileReadsBack_data()
     {
         // A value of the record of "/big.mp3", between two others; what it
