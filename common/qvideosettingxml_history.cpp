@@ -1267,7 +1267,7 @@ QVector<bool> QVideoSettingXml::editEntries(const QStringList &paths, const Entr
             found << paths.at(i);
     if (found.isEmpty())
         return held;
-    changeHistory(false, [found, edit](HistoryDocument &doc) {
+    const HistoryEdit made = changeHistory(false, [found, edit](HistoryDocument &doc) {
         bool changed = false;
         for (const QString &path : found) {
             for (const int index : entriesOf(doc, path)) {
@@ -1280,6 +1280,10 @@ QVector<bool> QVideoSettingXml::editEntries(const QStringList &paths, const Entr
         }
         return changed;
     });
+    // Not changed at all (the file cannot be read, and the caller is told
+    // why): nothing is as asked.
+    if (made == HistoryEdit::Unread)
+        held.fill(false);
     return held;
 }
 
