@@ -340,6 +340,10 @@ private:
     // Makes edit (true when it changed the entry) on each entry of each
     // path, in one change; which paths have a record.
     using EntryEdit = std::function<bool(HistoryDocument::Element &entry)>;
+    // Calls found, under the history's lock, with each path's place in
+    // paths and its entries, for the paths the history held has entries of.
+    using EntriesFound = std::function<void(int at, const HistoryDocument &doc, const QVector<int> &entries)>;
+    static void lookUpEntries(const QStringList &paths, const EntriesFound &found);
     static QVector<bool> editEntries(const QStringList &paths, const EntryEdit &edit);
     enum class HistoryEdit { Unread, Unchanged, Changed };
     // The history held in memory for the file: read when it is not, and,

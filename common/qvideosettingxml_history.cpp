@@ -1225,42 +1225,37 @@ std::optional<convertedInfo> QVideoSettingXml::GetConvertedInfo(const QString &p
     return GetConvertedInfos({path}).constFirst();
 }
 
-QVector<std::optional<convertedInfo>> QVideoSettingXml::GetConvertedInfos(const QStringList &paths)
+void QVideoSettingXml::lookUpEntries(const QStringList &paths, const EntriesFound &found)
 {
-    QVector<std::optional<convertedInfo>> records(paths.size());
     if (paths.isEmpty())
-        return records;
+        return;
     const QString file = historyFilePath();
     if (!holdHistory(file, false))
-        return records;
+        return;
     ParsedHistory &cache = parsedHistory();
     QMutexLocker lock(&cache.mutex);
     if (!cache.valid || cache.path != file)
-        return records;
+        return;
     for (int i = 0; i < paths.size(); ++i)
         if (const QVector<int> indexes = entriesOf(cache.doc, paths.at(i)); !indexes.isEmpty())
-            records[i] = recordOfEntries(cache.doc, indexes);
+            found(i, cache.doc, indexes);
+}
+
+QVector<std::optional<convertedInfo>> QVideoSettingXml::GetConvertedInfos(const QStringList &paths)
+{
+    QVector<std::optional<convertedInfo>> records(paths.size());
+    lookUpEntries(paths, [&records](int i, const HistoryDocument &doc, const QVector<int> &indexes) {
+        records[i] = recordOfEntries(doc, indexes);
+    });
     return records;
 }
 
 QVector<bool> QVideoSettingXml::editEntries(const QStringList &paths, const EntryEdit &edit)
 {
-    QVector<bool> held(paths.size(), false);
-    if (paths.isEmpty())
-        return held;
     // Only the entries' place is looked up here: the edit reads and writes
     // just what it changes, not every field of each record.
-    {
-        const QString file = historyFilePath();
-        if (!holdHistory(file, false))
-            return held;
-        ParsedHistory &cache = parsedHistory();
-        QMutexLocker lock(&cache.mutex);
-        if (!cache.valid || cache.path != file)
-            return held;
-        for (int i = 0; i < paths.size(); ++i)
-            held[i] = !entriesOf(cache.doc, paths.at(i)).isEmpty();
-    }
+    QVector<bool> held(paths.size(), false);
+    lookUpEntries(paths, [&held](int i, const HistoryDocument &, const QVector<int> &) { held[i] = true; });
     QStringList found;
     for (int i = 0; i < paths.size(); ++i)
         if (held.at(i))
