@@ -140,11 +140,14 @@ void TestNoServer::startedWithoutAServer()
     QTRY_VERIFY(window->serverNotice() && window->serverNotice()->isVisible());
     QVERIFY(!window->inputSelector()->serverReachable());
     QVERIFY(window->serverNotice()->text().contains("recording is unavailable until it is back"));
-    // The notice holds its whole text in the band it covers.
-    const QRect needed = window->serverNotice()->fontMetrics().boundingRect(
-        window->serverNotice()->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap,
-        window->serverNotice()->text());
-    QVERIFY(window->serverNotice()->contentsRect().contains(needed));
+    // The notice holds its whole text in the band it covers, once the
+    // window has laid it out.
+    const auto fits = [notice = window->serverNotice()] {
+        const QRect needed = notice->fontMetrics().boundingRect(
+            notice->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, notice->text());
+        return notice->contentsRect().contains(needed);
+    };
+    QTRY_VERIFY(fits());
     QVERIFY(!TestSupport::saveScreenshot(window.get(), "app_noserver_notice").isEmpty());
 
     // Tried again and again, each time later than the last, and said once.

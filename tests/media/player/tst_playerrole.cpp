@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <QtEndian>
@@ -145,7 +146,8 @@ double secondsAtLevel(const QVector<float> &capture, double level, double other)
 // The time into a rising sweep (from `base` Hz, `rise` Hz a second) that a
 // part of a capture carries: its frequency from the median spacing of its
 // upward zero crossings (first channel), which a gap in it does not move.
-// Below 0 when it holds too few.
+// Below 0 when it holds too few, or when they are not those of one tone (a
+// part with a burst of something else in it).
 double sweepTime(const QVector<float> &part, double base, double rise)
 {
     QVector<double> crossings;
@@ -160,7 +162,12 @@ double sweepTime(const QVector<float> &part, double base, double rise)
     for (int i = 1; i < crossings.size(); ++i)
         periods << crossings[i] - crossings[i - 1];
     std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
-    return (1.0 / periods[periods.size() / 2] - base) / rise;
+    const double median = periods[periods.size() / 2];
+    const auto steady = std::count_if(periods.begin(), periods.end(),
+                                      [median](double p) { return std::abs(p - median) < 0.15 * median; });
+    if (steady * 4 < periods.size() * 3)
+        return -1;
+    return (1.0 / median - base) / rise;
 }
 
 const QVector<double> kSteps = {440, 550, 660, 770};
@@ -612,24 +619,30 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
                 return false;
         return true;
     };
+    const auto swept = [&](double t) {
+        return sounds(t) ? sweepTime(SoundLevel::slice(heard, t, t + 0.04), frequency, rise) : -1.0;
+    };
     double beforeAt = switched - 0.05;
-    while (beforeAt > from && !sounds(beforeAt))
+    while (beforeAt > from && swept(beforeAt) < 0)
         beforeAt -= 0.01;
     double afterAt = switched + 0.01;
-    while (afterAt + 0.04 < SoundLevel::seconds(heard) && !sounds(afterAt))
+    while (afterAt + 0.04 < SoundLevel::seconds(heard) && swept(afterAt) < 0)
         afterAt += 0.01;
-    const double sweptBefore = sweepTime(SoundLevel::slice(heard, beforeAt, beforeAt + 0.04), frequency, rise);
-    const double sweptAfter = sweepTime(SoundLevel::slice(heard, afterAt, afterAt + 0.04), frequency, rise);
+    const double sweptBefore = swept(beforeAt);
+    const double sweptAfter = swept(afterAt);
     const double skipped = (sweptAfter - sweptBefore) - (afterAt - beforeAt);
-    const QString swept = QString("the sweep at %1 s before the switch, %2 s after it: %3 s skipped")
-                              .arg(sweptBefore, 0, 'f', 3)
-                              .arg(sweptAfter, 0, 'f', 3)
-                              .arg(skipped, 0, 'f', 3);
-    qInfo("%s", qPrintable(swept));
+    const QString read =
+        QString("the sweep at %1 s, read %2 s before the switch, and at %3 s, read %4 s after it: %5 s skipped")
+            .arg(sweptBefore, 0, 'f', 3)
+            .arg(switched - beforeAt, 0, 'f', 2)
+            .arg(sweptAfter, 0, 'f', 3)
+            .arg(afterAt - switched, 0, 'f', 2)
+            .arg(skipped, 0, 'f', 3);
+    qInfo("%s", qPrintable(read));
     // At least `at` seconds of the file sounded before the switch: a sweep
     // read near its start is no sweep.
     QVERIFY2(sweptBefore > at / 2 && sweptAfter >= 0 && skipped < 0.05 + TestSupport::serverCycleSeconds(),
-             qPrintable(swept));
+             qPrintable(read));
 }
 
 void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
