@@ -16,12 +16,16 @@ QAudioFileDelegate::QAudioFileDelegate(QObject *parent)
 void QAudioFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {
-    QJXControlStyleDelegate::paint(painter, option, index);
+    const int column = index.column();
+    const bool textColumn = column >= QAudioFileModel::ColumnName && column <= QAudioFileModel::ColumnCreated;
     QAudioFileChunk *item = QAudioFileModel::rowItem(index);
+    // A text cell is filled and written whole below: the style's item under
+    // it, its text laid out several times over, was most of a table's paint.
+    if (!textColumn || !item)
+        QJXControlStyleDelegate::paint(painter, option, index);
     if (!item)
         return;
     const QRect cell = option.rect;
-    const int column = index.column();
     const QAudioFileChunk::AudioState state = item->GetAudioState();
     if (column == QAudioFileModel::ColumnState) {
         if (state == QAudioFileChunk::AudioNormal)
@@ -37,7 +41,7 @@ void QAudioFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                            image);
         return;
     }
-    if (column < QAudioFileModel::ColumnName || column > QAudioFileModel::ColumnCreated)
+    if (!textColumn)
         return;
     painter->save();
     QColor pen = index.data(Qt::ForegroundRole).value<QBrush>().color();
@@ -60,7 +64,8 @@ void QAudioFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QColor fill = (option.state & QStyle::State_Selected)
                             ? QColor(72, 68, 67)
                             : index.data(Qt::BackgroundRole).value<QBrush>().color();
-    painter->fillRect(cell.adjusted(0, 0, 0, -1), fill);
+    painter->fillRect(cell, fill);
+    drawBottomLine(painter, option, index);
     if (column == QAudioFileModel::ColumnFormat) {
         painter->drawText(cell, Qt::AlignCenter, text);
     } else {

@@ -14,6 +14,7 @@
 #include "library/qaudiofilemodel.h"
 #include "library/qaudiofilesortmodel.h"
 #include "library/qaudiofiletableview.h"
+#include "library/qaudiofiletableview.h"
 #include "library/qfilelistwgt.h"
 #include "library/qlibrarychunk.h"
 #include "library/qlibraryloader.h"
@@ -154,6 +155,19 @@ void run(const QString &root, int count)
     std::printf(
         "%6d recordings: the playlist shown with its %d copies made, min %.1f median %.1f max %.1f ms\n",
         count, (count + 4) / 5, shownMs.front(), shownMs[shownMs.size() / 2], shownMs.back());
+
+    // What every step that changes the shown rows ends with: the table painted whole.
+    QWidget *viewport = table.tableView()->viewport();
+    std::vector<double> paintMs;
+    for (int turn = 0; turn < 21; ++turn) {
+        part.restart();
+        viewport->repaint();
+        paintMs.push_back(part.nsecsElapsed() / 1e6);
+    }
+    std::sort(paintMs.begin(), paintMs.end());
+    std::printf("%6d recordings: the shown rows painted (%dx%d), min %.2f median %.2f max %.2f ms\n", count,
+                viewport->width(), viewport->height(), paintMs.front(), paintMs[paintMs.size() / 2],
+                paintMs.back());
 }
 } // namespace
 

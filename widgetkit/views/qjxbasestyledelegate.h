@@ -112,10 +112,15 @@ protected:
     QRect checkboxRect(const QRect &cell) const;
 
 private:
+    // The view's palette with the selection's colours.
+    const QPalette &cellPalette(const QPalette &viewPalette) const;
+
     QMap<int, QDelegateControl *> m_controls;
     QColor m_selectedBgColor{254, 202, 113};
     QColor m_selectedTextColor{38, 38, 38};
     QColor m_bottomLineColor{28, 28, 28};
+    mutable QPalette m_cellPalette;
+    mutable qint64 m_cellPaletteOf = 0;
     int m_hoverRow = -1;
     bool m_drawBottomLine = true;
     QPoint m_mousePoint;

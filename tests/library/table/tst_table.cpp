@@ -1202,6 +1202,16 @@ void TestLibraryTable::screenshotOfTheTable()
     QVERIFY(cellShows(lib.table, 1, 1, orange));
     QVERIFY(!cellShows(lib.table, 2, 1, orange));
     QVERIFY(!TestSupport::saveScreenshot(&window, "library_table_playing").isEmpty());
+    // A text cell has its row's colour down to the line under the row.
+    QAudioFileTableView *view = lib.table.tableView();
+    const QModelIndex artist = lib.table.sortModel()->index(2, QAudioFileModel::ColumnArtist);
+    for (bool selected : {false, true}) {
+        view->selectionModel()->select(artist, selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                        : QItemSelectionModel::Clear);
+        const QImage cell = view->viewport()->grab(view->visualRect(artist)).toImage();
+        QCOMPARE(cell.pixelColor(cell.width() - 3, 2), selected ? QColor(72, 68, 67) : QColor(44, 44, 44));
+        QCOMPARE(cell.pixelColor(cell.width() - 3, cell.height() - 1), QColor(20, 20, 20));
+    }
     lib.panel.setParent(nullptr);
     lib.table.setParent(nullptr);
 }

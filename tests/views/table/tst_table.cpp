@@ -105,6 +105,7 @@ private slots:
     void hoverRowFollowsTheMouse();
     void toolTipAfterItsDelay();
     void returnAndDoubleClick();
+    void selectedRowsTakeTheDelegatesColour();
 };
 
 void TestTable::buttonsCentredInTheCell()
@@ -593,3 +594,19 @@ void TestTable::returnAndDoubleClick()
 
 QTEST_MAIN(TestTable)
 #include "tst_table.moc"
+
+void TestTable::selectedRowsTakeTheDelegatesColour()
+{
+    QJXBaseStyleDelegate delegate;
+    TableScreen screen(&delegate);
+    QVERIFY(screen.setUpOk);
+    QVERIFY(QTest::qWaitForWindowExposed(&screen.view));
+    screen.view.selectRow(1);
+    // Column 2 holds no text and no control.
+    auto selectedColour = [&] { return screen.colourAt(screen.cell(1, 2).center()); };
+    for (const QColor &colour : {QColor(254, 202, 113), QColor(20, 90, 200), QColor(200, 30, 30)}) {
+        delegate.setSelectedBackgroundColor(colour);
+        QVERIFY2(near(selectedColour(), colour), qPrintable(selectedColour().name()));
+        QVERIFY(!near(screen.colourAt(screen.cell(0, 2).center()), colour));
+    }
+}
