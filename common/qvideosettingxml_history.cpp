@@ -251,6 +251,22 @@ QVector<int> entriesOf(const HistoryDocument &doc, const QString &path)
     return found;
 }
 
+// Each entry of the file at path through edit (true when it changed the
+// entry), only those it changed written back; true when one was.
+bool editEachEntry(HistoryDocument &doc, const QString &path,
+                   const std::function<bool(HistoryDocument::Element &entry)> &edit)
+{
+    bool changed = false;
+    for (const int index : entriesOf(doc, path)) {
+        HistoryDocument::Element entry = doc.entries().at(index).element();
+        if (!edit(entry))
+            continue;
+        doc.replace(index, HistoryDocument::Entry(entry));
+        changed = true;
+    }
+    return changed;
+}
+
 // The record of one entry of the parsed form, as the stream reader makes it:
 // one walk over the entry's attributes, told apart by their names' numbers.
 convertedInfo recordOf(const HistoryDocument::Entry &entry, SharedTexts *shared = nullptr)
@@ -1264,15 +1280,8 @@ QVector<bool> QVideoSettingXml::editEntries(const QStringList &paths, const Entr
         return held;
     const HistoryEdit made = changeHistory(false, [found, edit](HistoryDocument &doc) {
         bool changed = false;
-        for (const QString &path : found) {
-            for (const int index : entriesOf(doc, path)) {
-                HistoryDocument::Element entry = doc.entries().at(index).element();
-                if (!edit(entry))
-                    continue;
-                doc.replace(index, HistoryDocument::Entry(entry));
-                changed = true;
-            }
-        }
+        for (const QString &path : found)
+            changed = editEachEntry(doc, path, edit) || changed;
         return changed;
     });
     // Not changed at all (the file cannot be read, and the caller is told
@@ -1342,13 +1351,10 @@ bool QVideoSettingXml::changeConvertedInfoPath(const QString &oldPath, const QSt
         return false;
     return changeHistory(false,
                          [oldPath, newPath](HistoryDocument &doc) {
-                             const QVector<int> indexes = entriesOf(doc, oldPath);
-                             for (const int index : indexes) {
-                                 HistoryDocument::Element entry = doc.entries().at(index).element();
+                             return editEachEntry(doc, oldPath, [&newPath](HistoryDocument::Element &entry) {
                                  entry.setAttribute(nameOf(Name::ConvertedPath), newPath);
-                                 doc.replace(index, HistoryDocument::Entry(entry));
-                             }
-                             return !indexes.isEmpty();
+                                 return true;
+                             });
                          })
            == HistoryEdit::Changed;
 }
@@ -1364,16 +1370,12 @@ bool QVideoSettingXml::changeConvertedInfoValue(const QString &path, const QStri
         return false;
     const bool existed = QFileInfo::exists(historyFilePath());
     const HistoryEdit edit = changeHistory(true, [path, key, value](HistoryDocument &doc) {
-        bool changed = false;
-        for (const int index : entriesOf(doc, path)) {
-            if (doc.entries().at(index).childCount() == 0)
-                continue;
-            HistoryDocument::Element entry = doc.entries().at(index).element();
+        return editEachEntry(doc, path, [&key, &value](HistoryDocument::Element &entry) {
+            if (entry.children.isEmpty())
+                return false;
             entry.children.first().setAttribute(key, value);
-            doc.replace(index, HistoryDocument::Entry(entry));
-            changed = true;
-        }
-        return changed;
+            return true;
+        });
     });
     // A missing file is made all the same.
     if (edit == HistoryEdit::Unchanged && !existed)
