@@ -14,7 +14,6 @@
 #include "library/qaudiofilemodel.h"
 #include "library/qaudiofilesortmodel.h"
 #include "library/qaudiofiletableview.h"
-#include "library/qaudiofiletableview.h"
 #include "library/qfilelistwgt.h"
 #include "library/qlibrarychunk.h"
 #include "library/qlibraryloader.h"

@@ -592,9 +592,6 @@ void TestTable::returnAndDoubleClick()
     QCOMPARE(doubleClicks.count(), 1);
 }
 
-QTEST_MAIN(TestTable)
-#include "tst_table.moc"
-
 void TestTable::selectedRowsTakeTheDelegatesColour()
 {
     QJXBaseStyleDelegate delegate;
@@ -610,3 +607,6 @@ void TestTable::selectedRowsTakeTheDelegatesColour()
         QVERIFY(!near(screen.colourAt(screen.cell(0, 2).center()), colour));
     }
 }
+
+QTEST_MAIN(TestTable)
+#include "tst_table.moc"
