@@ -59,16 +59,45 @@ void styleLabel(QLabel *label, int pixelSize, const QColor &colour)
 
 const QColor kLabelText(251, 251, 251);
 const QColor kLight(250, 237, 237);
+const QColor kPanel(44, 44, 44);
 
 } // namespace
 
-QTrimWidget::QTrimWidget(QWidget *parent)
+QTrimWidget::QTrimWidget(QWidget *parent, Build build)
     : QWidget(parent)
 {
     resize(584, 412);
     InitDlg();
-    initControls();
-    InitView();
+    if (build == Build::Whole)
+        while (!buildNextPart()) {
+        }
+}
+
+bool QTrimWidget::buildNextPart()
+{
+    // Parts of about equal cost: the first use of a font, a picture or a
+    // time editor is what each part pays for.
+    switch (m_partsBuilt) {
+    case 0:
+        initTransport();
+        break;
+    case 1:
+        initTimeEdits();
+        break;
+    case 2:
+        InitView();
+        break;
+    case 3:
+        initHeader();
+        break;
+    default:
+        return true;
+    }
+    if (++m_partsBuilt < kParts)
+        return false;
+    // A page resized while in parts was not placed then.
+    resetControlPosition();
+    return true;
 }
 
 QTrimWidget::~QTrimWidget()
@@ -106,7 +135,7 @@ void QTrimWidget::InitDlg()
     connect(m_waveTimer, &QTimer::timeout, this, &QTrimWidget::onAudioDataTime);
 }
 
-void QTrimWidget::initControls()
+void QTrimWidget::initTransport()
 {
     m_btnPlay = imageButton(this, "/image/EditDlg/btn_play.png", tr("Play"));
     connect(m_btnPlay, &QAbstractButton::clicked, this, &QTrimWidget::onPlay);
@@ -151,7 +180,10 @@ void QTrimWidget::initControls()
     m_btnTrimPause = imageButton(this, "/image/EditDlg/btn_Pause.png", tr("Pause Segment"));
     m_btnTrimPause->hide();
     connect(m_btnTrimPause, &QAbstractButton::clicked, this, &QTrimWidget::onTrimPause);
+}
 
+void QTrimWidget::initTimeEdits()
+{
     m_labStart = new QLabel(tr("Start Time:"), this);
     m_labEnd = new QLabel(tr("End Time:"), this);
     m_editStart = new QEditTimeEx(this);
@@ -188,11 +220,6 @@ void QTrimWidget::initControls()
     m_btnAdd->setTextColor(accent, accent, accent, QColor(119, 115, 115));
     m_btnAdd->setEnabled(false);
     connect(m_btnAdd, &QAbstractButton::clicked, this, &QTrimWidget::OnBtnAdd);
-
-    m_tableView = new QJXTableView(this);
-    QFont listFont(QStringLiteral("Tahoma"));
-    listFont.setPointSize(10);
-    m_tableView->setFont(listFont);
 }
 
 // The name column keeps its width while the list has room, and gives up
@@ -211,6 +238,11 @@ void QTrimWidget::fitNameColumn()
 
 void QTrimWidget::InitView()
 {
+    m_tableView = new QJXTableView(this);
+    QFont listFont(QStringLiteral("Tahoma"));
+    listFont.setPointSize(10);
+    m_tableView->setFont(listFont);
+
     m_model = new QTrimItemModel(nullptr);
     m_model->setHeaderList({tr("File Name"), tr("Start Time"), tr("End Time"), tr("Duration"), QString()});
     m_model->setDatas(&m_items);
@@ -219,8 +251,7 @@ void QTrimWidget::InitView()
     m_sortModel->setSourceModel(m_model);
     m_sortModel->setDynamicSortFilter(true);
     m_sortModel->setFilterKeyColumn(-1);
-    const QColor panel(44, 44, 44);
-    m_sortModel->setItemBgColor(panel, panel);
+    m_sortModel->setItemBgColor(kPanel, kPanel);
     m_sortModel->setHoverBgColor(QColor(52, 52, 52), kLight);
     m_sortModel->setItemTextColor(kLight, kLight);
 
@@ -245,7 +276,10 @@ void QTrimWidget::InitView()
     m_deleteControl->setDrawWidth(m_btnDelete->width());
     m_deleteControl->setDrawHeight(m_btnDelete->height());
     m_delegate->addButtonWidget(m_deleteControl);
+}
 
+void QTrimWidget::initHeader()
+{
     m_header = new QCheckHeaderView(Qt::Horizontal, this);
     m_header->setMouseTracking(true);
     m_header->setBackgroundImage(res("/image/FileList/header_bg.png"));
@@ -284,7 +318,7 @@ void QTrimWidget::InitView()
     m_tableView->setVerticalScrollBar(m_vScrollBar);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_tableView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_tableView->setStyleSheet(QStringLiteral("QTableView{border:none;background:%1;}").arg(panel.name()));
+    m_tableView->setStyleSheet(QStringLiteral("QTableView{border:none;background:%1;}").arg(kPanel.name()));
 
     connect(m_tableView, &QAbstractItemView::pressed, this, &QTrimWidget::OnShowItemTrimTime);
     connect(m_tableView, &QAbstractItemView::doubleClicked, this, &QTrimWidget::OnPlayTrimItem);
@@ -830,7 +864,9 @@ void QTrimWidget::refreshList()
 void QTrimWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    resetControlPosition();
+    // A page still in parts is placed when it is whole.
+    if (isWhole())
+        resetControlPosition();
 }
 
 void QTrimWidget::placeTimeLabels()
@@ -889,5 +925,5 @@ void QTrimWidget::paintEvent(QPaintEvent *event)
     // the band is painted again with each wave block while the preview plays.
     painter.drawImage(QRect(0, 0, width(), 65),
                       QJXPictureCache::picture(res("/image/common/bg_gradual.png"), 1));
-    painter.fillRect(QRect(0, 65, width(), height() - 65), QColor(44, 44, 44));
+    painter.fillRect(QRect(0, 65, width(), height() - 65), kPanel);
 }

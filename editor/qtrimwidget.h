@@ -35,8 +35,16 @@ class QTrimWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QTrimWidget(QWidget *parent = nullptr);
+    // A page built in parts has only its timers until buildNextPart has
+    // been called until it says the page is whole: a dialog opens it over
+    // several short turns. Nothing else may be called on it before then.
+    enum class Build { Whole, InParts };
+    explicit QTrimWidget(QWidget *parent = nullptr, Build build = Build::Whole);
     ~QTrimWidget() override;
+
+    // Builds the page's next part; true once the page is whole.
+    bool buildNextPart();
+    bool isWhole() const { return m_partsBuilt == kParts; }
 
     void SetEditSettings(QVideoEditingSettings *settings) { m_settings = settings; }
     void LoadingSetting();
@@ -103,8 +111,10 @@ protected:
 private:
     friend class TestTrimPanel;
     void InitDlg();
-    void initControls();
+    void initTransport();
+    void initTimeEdits();
     void InitView();
+    void initHeader();
     void fitNameColumn();
     void InitControlEnabled(bool enable);
     void recreateWave();
@@ -133,6 +143,8 @@ private:
     QTimer *m_positionTimer = nullptr;
     QTimer *m_waveTimer = nullptr;
     QAudioWaveWidget *m_wave = nullptr;
+    static constexpr int kParts = 4;
+    int m_partsBuilt = 0;
 
     QJXBaseButton *m_btnPlay = nullptr;
     QJXBaseButton *m_btnPause = nullptr;

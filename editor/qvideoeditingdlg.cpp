@@ -212,9 +212,14 @@ void QVideoEditingDlg::initControls()
 
 QTrimWidget *QVideoEditingDlg::trimPage()
 {
-    if (m_trimWidget)
+    if (m_trimPageReady)
         return m_trimWidget;
-    m_trimWidget = new QTrimWidget(this);
+    m_trimPageReady = true;
+    // Asked for before the opening's turns finished it: the rest now.
+    if (!m_trimWidget)
+        m_trimWidget = new QTrimWidget(this);
+    while (!m_trimWidget->buildNextPart()) {
+    }
     m_trimWidget->SetEditSettings(m_editSettings);
     m_trimWidget->setEnabled(m_loaded && m_fileError.isEmpty());
     m_trimWidget->setVisible(m_currentTag == 0);
@@ -378,17 +383,30 @@ void QVideoEditingDlg::showEvent(QShowEvent *event)
             connect(m_recognitionPoll, &QTimer::timeout, this, &QVideoEditingDlg::OnGetIsRecognizedCompelete);
         }
     }
-    // The trim page comes in the turn after the dialog is shown, so that
-    // opening it is two short turns. That turn comes before the display's
-    // first expose, so the dialog is never drawn without it.
+    // The trim page is built in parts, one a turn, after the dialog is
+    // shown, so that opening it is several short turns rather than one long
+    // one: a busy machine stretches each. The dialog is not drawn until the
+    // page is in it.
+    if (!m_trimWidget) {
+        m_trimWidget = new QTrimWidget(this, QTrimWidget::Build::InParts);
+        m_trimWidget->hide();
+    }
+    setUpdatesEnabled(false);
     QMetaObject::invokeMethod(this, &QVideoEditingDlg::finishOpening, Qt::QueuedConnection);
 }
 
 void QVideoEditingDlg::finishOpening()
 {
+    // The page may have been asked for meanwhile and built whole.
+    if (!m_trimWidget->isWhole()) {
+        m_trimWidget->buildNextPart();
+        QMetaObject::invokeMethod(this, &QVideoEditingDlg::finishOpening, Qt::QueuedConnection);
+        return;
+    }
     trimPage();
     InitSettings();
     m_editTag->setSelectedTag(0);
+    setUpdatesEnabled(true);
 }
 
 void QVideoEditingDlg::InitSettings()

@@ -144,6 +144,8 @@ private:
     QTrimOperationForm *m_trimOperationForm = nullptr;
     QAudioTagForm *m_audioTagForm = nullptr;
     QTrimWidget *m_trimWidget = nullptr;
+    // Built whole, wired and placed.
+    bool m_trimPageReady = false;
     QEffectForm *m_effectForm = nullptr;
     JXAudioRecognizer *m_recognizer = nullptr;
     QTimer *m_recognitionPoll = nullptr;

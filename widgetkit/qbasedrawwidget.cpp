@@ -74,10 +74,12 @@ QBaseDrawWidget::~QBaseDrawWidget() = default;
 void QBaseDrawWidget::setDrawWidget(QWidget *owner) { d->owner = owner; }
 QWidget *QBaseDrawWidget::DrawWiget() const { return d->owner; }
 
-void QBaseDrawWidget::repaintOwner()
+void QBaseDrawWidget::updateOwner()
 {
+    // Painted with the next frame: a title set as a dialog opens would
+    // otherwise paint the whole dialog at once, and again for the frame.
     if (d->owner)
-        d->owner->repaint();
+        d->owner->update();
 }
 
 void QBaseDrawWidget::setMoveTopHeight(int height) { d->moveTopHeight = height; }
@@ -100,7 +102,7 @@ void QBaseDrawWidget::setTransparentW(int left, int top, int right, int bottom)
     d->marginTop = top;
     d->marginRight = right;
     d->marginBottom = bottom;
-    repaintOwner();
+    updateOwner();
 }
 
 void QBaseDrawWidget::setBackgroundImage(const QString &path, bool grid, int scale)
@@ -157,7 +159,7 @@ void QBaseDrawWidget::applyBackgroundSize(QSize pixels, bool grid, int scale)
     d->stretchPolicy = grid ? StretchAll : StretchNone;
     for (rectSize &corner : d->corners)
         corner = {w / 3, h / 3};
-    repaintOwner();
+    updateOwner();
 }
 
 void QBaseDrawWidget::changeBackgroundImage(const QImage &image)
@@ -175,13 +177,13 @@ void QBaseDrawWidget::setGridViewInfo(rectSize topLeft, rectSize topRight, rectS
     d->corners[1] = topRight;
     d->corners[2] = bottomLeft;
     d->corners[3] = bottomRight;
-    repaintOwner();
+    updateOwner();
 }
 
 void QBaseDrawWidget::setBackgrounColor(const QColor &colour)
 {
     d->backgroundColour = colour;
-    repaintOwner();
+    updateOwner();
 }
 
 QColor QBaseDrawWidget::backgroundColor() const { return d->backgroundColour; }
@@ -202,7 +204,7 @@ void QBaseDrawWidget::setLogoImage(const QImage &image)
     d->logo.setDevicePixelRatio(2);
     d->logoRect.setRight(d->logoRect.left() + d->logo.width() / 2 - 1);
     d->logoRect.setBottom(d->logoRect.top() + d->logo.height() / 2 - 1);
-    repaintOwner();
+    updateOwner();
 }
 
 void QBaseDrawWidget::setLogoRect(const QRect &rect) { d->logoRect = rect; }
@@ -214,7 +216,7 @@ Qt::Alignment QBaseDrawWidget::alignment() const { return d->titleAlignment; }
 void QBaseDrawWidget::setDlgTitle(const QString &title)
 {
     d->title = title;
-    repaintOwner();
+    updateOwner();
 }
 
 QString QBaseDrawWidget::getDlgTitle() const { return d->title; }

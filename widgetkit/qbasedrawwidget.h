@@ -112,7 +112,7 @@ public:
 
 private:
     struct Private;
-    void repaintOwner();
+    void updateOwner();
     void startSystemMoveOrResize();
     // The background, decoded now when it was left for its first drawing.
     const QImage &backgroundImage() const;

@@ -28,6 +28,7 @@
 #include "widgetkit/qjxtextedit.h"
 #include "widgetkit/views/qaudiowavewidget.h"
 #include "widgetkit/views/qjxlistview.h"
+#include "widgetkit/views/qjxtableview.h"
 #include "widgetkit/views/qmediaform.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ private slots:
     void deletedCoverLeavesTheFile();
     void emptiedFieldsLeaveTheFile_data();
     void emptiedFieldsLeaveTheFile();
+    void cutsAskTheLibraryAndSegmentsComeBack_data();
     void cutsAskTheLibraryAndSegmentsComeBack();
     void failedTagWriteIsShown();
     void recognitionFillsTagsOrGivesUp();
@@ -172,11 +174,11 @@ void TestEditDialog::fillsInWhenTheReadComesLate()
     });
     std::unique_ptr<QVideoEditingDlg> dlg(new QVideoEditingDlg);
     dlg->setVideoFile(file, 0, 0);
-    // Opened in two short turns, the trim page in the second, and drawn
-    // only once the page is there.
+    // Opened in short turns, the trim page built in parts after the show,
+    // and drawn only once the page is there.
     const TestSupport::FirstPaint firstPaint(*dlg, [&] { return dlg->m_trimWidget && dlg->m_trimWidget->isVisible(); });
     dlg->show();
-    QVERIFY(!dlg->m_trimWidget);
+    QVERIFY(dlg->m_trimWidget && !dlg->m_trimWidget->isWhole());
     QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
     QTRY_VERIFY(firstPaint.painted);
     QVERIFY(firstPaint.held);
@@ -413,9 +415,29 @@ void TestEditDialog::emptiedFieldsLeaveTheFile()
     QCOMPARE(read.artist, start.artist);
 }
 
+void TestEditDialog::cutsAskTheLibraryAndSegmentsComeBack_data()
+{
+    QTest::addColumn<bool>("pageAskedAtOnce");
+    QTest::newRow("page built over the opening's turns") << false;
+    // The effect page wants the trim page before its parts are all built.
+    QTest::newRow("page asked for at once") << true;
+}
+
 void TestEditDialog::cutsAskTheLibraryAndSegmentsComeBack()
 {
-    auto dlg = open(m_tagged);
+    QFETCH(bool, pageAskedAtOnce);
+    std::unique_ptr<QVideoEditingDlg> dlg(new QVideoEditingDlg);
+    dlg->setVideoFile(m_tagged, 0, 0);
+    dlg->show();
+    if (pageAskedAtOnce)
+        dlg->effectForm();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg->isFileLoaded(), 10000);
+    // Placed once whole: its segment list fills the page below the controls.
+    QTrimWidget *page = dlg->m_trimWidget;
+    QVERIFY(page->isWhole());
+    const QRect list = page->segmentView()->geometry();
+    QVERIFY2(list.top() > 100 && list.height() > 100 && list.bottom() < page->height(),
+             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
     QSignalSpy convert(dlg.get(), QOverload<VEEditConfig, bool>::of(&QVideoEditingDlg::emitConvertFile));
     QSignalSpy kept(dlg.get(), &QVideoEditingDlg::emitSaveConvertFileList);
     QTrimWidget *trim = dlg->m_trimWidget;
