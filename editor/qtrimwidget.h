@@ -35,9 +35,9 @@ class QTrimWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // A page built in parts has only its timers until buildNextPart has
-    // been called until it says the page is whole: a dialog opens it over
-    // several short turns. Nothing else may be called on it before then.
+    // A page built in parts holds only its timers until buildNextPart,
+    // called once a turn, says it is whole (a dialog opens it over several
+    // short turns); nothing else may be called on it before then.
     enum class Build { Whole, InParts };
     explicit QTrimWidget(QWidget *parent = nullptr, Build build = Build::Whole);
     ~QTrimWidget() override;
