@@ -199,6 +199,10 @@ void TestTexts::editor()
     QVERIFY(QFile::exists(path));
     QVideoEditingDlg dlg(m_window.get());
     dlg.setVideoFile(path, 0, 0);
+    // Its trim page is built over the turns after the show: read once the
+    // file fills it.
+    dlg.show();
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.isFileLoaded(), 10000);
     audit(&dlg, QStringLiteral("editor_trim"));
     dlg.selectedTag(1);
     audit(&dlg, QStringLiteral("editor_effect"));
