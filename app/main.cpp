@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         QObject::connect(&termination, &QTerminationWatcher::terminationRequested, window.get(),
                          &MainWindow::OnTerminationRequested);
         app.setWindowInstance(window.get());
-        window->show();
+        window->showInNextTurn();
         {
             // The display went away and Qt is about to end the process: the
             // way out a termination signal takes, at once and without the

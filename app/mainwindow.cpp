@@ -246,6 +246,29 @@ void MainWindow::InitCtrl()
     emit controlsReady();
 }
 
+namespace {
+QEvent::Type showEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+} // namespace
+
+void MainWindow::showInNextTurn()
+{
+    // Ahead of the parts already queued: the window is mapped before the
+    // table begins the history's read on workers that compete with it.
+    QCoreApplication::postEvent(this, new QEvent(showEventType()), Qt::HighEventPriority);
+}
+
+void MainWindow::customEvent(QEvent *event)
+{
+    if (event->type() == showEventType())
+        show();
+    else
+        QJXMainWindow::customEvent(event);
+}
+
 void MainWindow::InitButtonsAndMenu()
 {
     InitButtons();

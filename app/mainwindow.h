@@ -96,6 +96,10 @@ public:
     // it is first painted (controlsReady); until then those accessors give
     // null.
     bool isControlsReady() const { return m_bCtrlReady; }
+    // Shows the window in the next turn of the event loop, so that its
+    // construction and its first show (the native window, the layouts' first
+    // fonts) are two shorter runs of the GUI thread instead of one.
+    void showInNextTurn();
 
 signals:
     void emitFormatChange(bool bVideoMode);
@@ -143,6 +147,7 @@ private slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void customEvent(QEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

@@ -906,9 +906,10 @@ int main(int argc, char *argv[])
         [&] {
             made = std::make_unique<MainWindow>();
             made->resize(841, 498);
-            made->show();
+            // As main shows it: in the next turn.
+            made->showInNextTurn();
         },
-        [] { return true; }, 1000, 0);
+        [&] { return made->isVisible(); }, 1000, 0);
     MainWindow &window = *made;
     ping.startWindowManager(&window);
     // The table is made in the turns after the window.

@@ -69,6 +69,32 @@ void setSchedule(bool on, unsigned long long start, unsigned long long end)
     options->setScheduleEndTime(end);
 }
 
+// Whether the recordings table was there when the window was first shown.
+class FirstShowWatch : public QObject
+{
+public:
+    explicit FirstShowWatch(MainWindow &window)
+        : m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+    bool shown = false;
+    bool tableThen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !shown) {
+            shown = true;
+            tableThen = m_window.recordingsTable() != nullptr;
+        }
+        return false;
+    }
+
+private:
+    MainWindow &m_window;
+};
+
 // A clock the test moves by hand.
 struct ManualClock
 {
@@ -89,6 +115,7 @@ private slots:
     void init();
     void cleanup();
     void idleAtStart();
+    void bottomBandComesInTheNextTurn_data();
     void bottomBandComesInTheNextTurn();
     void informationFileWrittenBesideTheWindow_data();
     void informationFileWrittenBesideTheWindow();
@@ -172,11 +199,22 @@ void TestMainWindow::idleAtStart()
     QVERIFY(w.recordingPanel()->isVisible());
 }
 
+void TestMainWindow::bottomBandComesInTheNextTurn_data()
+{
+    QTest::addColumn<bool>("showNextTurn");
+    QTest::newRow("shown at once") << false;
+    // As the program shows it: in the turn after it is made, ahead of the
+    // parts (the table's part begins the history's read on workers).
+    QTest::newRow("shown in the next turn") << true;
+}
+
 void TestMainWindow::bottomBandComesInTheNextTurn()
 {
+    QFETCH(bool, showNextTurn);
     // Made over several turns: the library first, then the band under it
     // and the Help menu, before the window is first painted.
     MainWindow w;
+    const FirstShowWatch showing(w);
     QVERIFY(!w.isControlsReady());
     QVERIFY(!w.recordingsTable() && !w.libraryPanel() && !w.inputSelector() && !w.recordingPanel()
             && !w.playControl() && !w.helpMenuBar());
@@ -185,10 +223,17 @@ void TestMainWindow::bottomBandComesInTheNextTurn()
     const TestSupport::FirstPaint firstPaint(
         w, [&] { return w.isControlsReady() && w.helpMenuBar() && w.helpMenuBar()->isVisible(); });
     w.resize(841, 498);
-    w.show();
+    if (showNextTurn) {
+        w.showInNextTurn();
+        QVERIFY(!w.isVisible());
+    } else {
+        w.show();
+    }
     QVERIFY(ready.wait(5000));
     QVERIFY(w.isControlsReady());
     QCOMPARE(ready.count(), 1);
+    QVERIFY(showing.shown);
+    QVERIFY(!showing.tableThen);
     QTRY_VERIFY(firstPaint.painted);
     QVERIFY(firstPaint.held);
     QCOMPARE(w.helpMenuBar()->actions().size(), 1);
