@@ -1,6 +1,7 @@
 #include "common/historydocument.h"
 
 #include "common/statefile.h"
+#include "common/valueescape.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -22,7 +23,9 @@
 // child count, the children. A name is the number of one the store writes,
 // or 0 and its text; a text is twice its length, then its UTF-8, or a
 // value the pool keeps twice its number plus one; a count, length or
-// number is base-128.
+// number is base-128. A value is packed as the file holds it, escaped
+// (ValueEscape) and in one form, so that the readers pack a file's bytes
+// as they come and a value is found by comparing bytes.
 
 namespace {
 
@@ -198,21 +201,48 @@ public:
         putName(name);
         appendNumber(m_bytes, quint32(attributes));
     }
-    template<typename Chars>
-    void attribute(const Chars &name, const Chars &value)
+    // A value as given (an element's): packed as the file holds it, what
+    // XML cannot carry escaped.
+    void attribute(const QString &name, const QString &value)
     {
         const int id = putName(name);
-        utf8Of(value.constData(), value.size(), m_value);
+        if (ValueEscape::needed(value)) {
+            const QString escaped = ValueEscape::escaped(value);
+            utf8Of(escaped.constData(), escaped.size(), m_value);
+        } else {
+            utf8Of(value.constData(), value.size(), m_value);
+        }
         putValue(id, m_value.constData(), m_value.size());
     }
-    // The same for a name of ASCII letters and a value of valid UTF-8.
+    // A value as a file holds it (the stream reader's), packed in its one
+    // form (ValueEscape::canonical), so that it is found as stored.
+    void fileAttribute(const QStringRef &name, const QStringRef &value)
+    {
+        const int id = putName(name);
+        if (value.contains(QChar(ValueEscape::kIntroducer))) {
+            const QString canonical = ValueEscape::canonical(value.toString());
+            utf8Of(canonical.constData(), canonical.size(), m_value);
+        } else {
+            utf8Of(value.constData(), value.size(), m_value);
+        }
+        putValue(id, m_value.constData(), m_value.size());
+    }
+    // The same for a name of ASCII letters and a value of valid UTF-8;
+    // introducer: the value holds ValueEscape's.
     void openElement(const char *name, int size, int attributes)
     {
         openElement(QLatin1String(name, size), attributes);
     }
-    void attribute(const char *name, int nameSize, const char *value, int valueSize)
+    void attribute(const char *name, int nameSize, const char *value, int valueSize, bool introducer)
     {
-        putValue(putName(QLatin1String(name, nameSize)), value, valueSize);
+        const int id = putName(QLatin1String(name, nameSize));
+        if (!introducer) {
+            putValue(id, value, valueSize);
+            return;
+        }
+        const QString canonical = ValueEscape::canonical(StateFile::fromUtf8(value, valueSize));
+        utf8Of(canonical.constData(), canonical.size(), m_value);
+        putValue(id, m_value.constData(), m_value.size());
     }
     void endAttributes()
     {
@@ -636,7 +666,7 @@ public:
         m_rootTag = QByteArray(m_tag, m_tagSize);
         for (const Attr &a : m_attrs)
             rootAttributes.append(qMakePair(QString::fromLatin1(a.name, a.nameSize),
-                                            StateFile::fromUtf8(value(a), a.valueSize)));
+                                            ValueEscape::unescaped(StateFile::fromUtf8(value(a), a.valueSize))));
         if (m_selfClosed)
             return finish();
         m_open.push_back({m_rootTag.constData(), m_rootTag.size()});
@@ -664,7 +694,7 @@ public:
                 return Outcome::Stopped;
             m_packer.openElement(m_tag, m_tagSize, int(m_attrs.size()));
             for (const Attr &a : m_attrs)
-                m_packer.attribute(a.name, a.nameSize, value(a), a.valueSize);
+                m_packer.attribute(a.name, a.nameSize, value(a), a.valueSize, a.introducer);
             m_packer.endAttributes();
             if (m_selfClosed) {
                 m_packer.closeElement();
@@ -686,6 +716,7 @@ private:
         const char *plain; // the value in the document when it holds no reference
         int decodedAt;     // else where it starts in m_decoded
         int valueSize;
+        bool introducer; // it holds ValueEscape's (never a plain one: ASCII)
     };
     struct Open
     {
@@ -842,7 +873,7 @@ private:
         const char otherQuote = quote == '"' ? '\'' : '"';
         while (m_at < m_end && (is(*m_at, PlainValue) || *m_at == otherQuote))
             ++m_at;
-        Attr a{attrName, attrNameSize, start, 0, 0};
+        Attr a{attrName, attrNameSize, start, 0, 0, false};
         if (m_at < m_end && *m_at == quote) {
             a.valueSize = int(m_at - start);
         } else {
@@ -871,6 +902,7 @@ private:
             if (m_at >= m_end)
                 return false;
             a.valueSize = m_decoded.size() - a.decodedAt;
+            a.introducer = ValueEscape::inUtf8(m_decoded.constData() + a.decodedAt, a.valueSize);
         }
         ++m_at; // the closing quote
         if (a.valueSize > StateFile::kMaxValueChars)
@@ -1025,22 +1057,22 @@ QString HistoryDocument::Element::attribute(const QString &key) const
 QString HistoryDocument::Text::toString() const
 {
     // Empty, not null, for an empty value, as a parser gives it.
-    return size ? StateFile::fromUtf8(data, size) : QString::fromLatin1("", 0);
+    if (!size)
+        return QString::fromLatin1("", 0);
+    const QString text = StateFile::fromUtf8(data, size);
+    return ValueEscape::inUtf8(data, size) ? ValueEscape::unescaped(text) : text;
 }
 
 void HistoryDocument::Element::setAttribute(const QString &key, const QString &value)
 {
-    // Control characters other than tab and line ends, U+FFFE, U+FFFF and
-    // lone surrogates cannot appear in the file at all; one in a tag text
-    // must not make the whole history unreadable, so it is dropped.
-    const QString text = StateFile::storable(value);
+    // Kept as given: what the file cannot carry is escaped as it is packed.
     for (auto &attr : attributes) {
         if (attr.first == key) {
-            attr.second = text;
+            attr.second = value;
             return;
         }
     }
-    attributes.append(qMakePair(key, text));
+    attributes.append(qMakePair(key, value));
 }
 
 HistoryDocument::Entry::Entry(const Element &element)
@@ -1334,12 +1366,13 @@ bool HistoryDocument::readStream(QIODevice &device, QString *reason, const GoOn 
             if (depth == 0) {
                 rootName = reader.qualifiedName().toString();
                 for (const QXmlStreamAttribute &a : attrs)
-                    rootAttributes.append(qMakePair(a.qualifiedName().toString(), a.value().toString()));
+                    rootAttributes.append(qMakePair(a.qualifiedName().toString(),
+                                                    ValueEscape::unescaped(a.value().toString())));
                 sawRoot = true;
             } else {
                 packer.openElement(reader.qualifiedName(), attrs.size());
                 for (const QXmlStreamAttribute &a : attrs)
-                    packer.attribute(a.qualifiedName(), a.value());
+                    packer.fileAttribute(a.qualifiedName(), a.value());
                 packer.endAttributes();
             }
             ++depth;
@@ -1398,7 +1431,7 @@ bool HistoryDocument::serialize(const std::function<bool(const QByteArray &piece
         out += ' ';
         out += attr.first.toUtf8();
         out += "=\"";
-        const QByteArray value = attr.second.toUtf8();
+        const QByteArray value = ValueEscape::escaped(attr.second).toUtf8();
         appendEscaped(out, value.constData(), value.size());
         out += '"';
     }
@@ -1635,7 +1668,8 @@ void HistoryDocument::remove(const QVector<int> &indexes)
 
 void HistoryDocument::visitMatches(const QString &path, bool normaliseSeparators, const IndexVisitor &visit) const
 {
-    const QByteArray wanted = (normaliseSeparators ? normalisedPath(path) : path).toUtf8();
+    // Compared as stored: escaped, in the one form the entries hold.
+    const QByteArray wanted = ValueEscape::escaped(normaliseSeparators ? normalisedPath(path) : path).toUtf8();
     if (!indexed()) {
         visitPaths([&](int index, const Text &value) {
             if (samePath(value, wanted, normaliseSeparators))

@@ -3,12 +3,14 @@
 // document element and its entries, each entry (with every element below
 // it, attributes in file order) packed into one block of bytes. Names the
 // store writes take a byte, every other name and every value is kept as
-// UTF-8: a large library's history takes a fraction of what a tree of
-// strings would, and an unchanged entry is shared, never copied. An entry
-// is changed by unpacking it into an Element, changing that and packing it
-// again. Text and comments are not kept (the store writes none). The
-// entries are indexed by path, so that finding, changing or removing one
-// costs the same in a large history as in a small one.
+// UTF-8, a value as the file holds it (what XML cannot carry escaped, in
+// one form: common/valueescape.h): a large library's history takes a
+// fraction of what a tree of strings would, and an unchanged entry is
+// shared, never copied. An entry is changed by unpacking it into an
+// Element, changing that and packing it again. Text and comments are not
+// kept (the store writes none). The entries are indexed by path, so that
+// finding, changing or removing one costs the same in a large history as
+// in a small one.
 
 #include <QByteArray>
 #include <QPair>
@@ -71,14 +73,16 @@ public:
     // A value as packed: UTF-8 inside an entry's bytes, valid while the
     // entry is, or (a value of a kind many entries repeat: a folder, a
     // format, a genre, an artist, an album, a playlist's name) in the
-    // values the process keeps once for every entry, valid for good.
+    // values the process keeps once for every entry, valid for good. The
+    // bytes are the value as the file holds it, escaped: two values are
+    // the same when their bytes are, but only toString reads the value.
     struct Text
     {
         const char *data = nullptr;
         int size = 0;
 
-        // The value as it stands: a leading U+FEFF is kept. Empty, not
-        // null, for an empty value, as a parser gives it.
+        // The value the bytes stand for, unescaped: a leading U+FEFF is
+        // kept. Empty, not null, for an empty value, as a parser gives it.
         QString toString() const;
         bool operator==(const Text &other) const;
         bool operator==(QLatin1String latin1) const;

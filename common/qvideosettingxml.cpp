@@ -5,6 +5,7 @@
 #include "common/statefile.h"
 #include "common/statefileaside.h"
 #include "common/statefilelock.h"
+#include "common/valueescape.h"
 
 #include <QDebug>
 #include <QDir>
@@ -54,10 +55,12 @@ void forgetDocument(const QString &path)
     cache.files.remove(path);
 }
 
-// Finds, and when `change` is set drops, what no file can hold below node:
-// elements and attributes whose names cannot be held, characters of values
-// and texts that cannot. Returns how many there were; what names them.
-int makeHoldable(QDomNode node, bool change, QStringList *what)
+// Finds, and when `change` is set mends, what no file can hold below node:
+// elements and attributes whose names cannot be held are dropped, and
+// `dropped` names them; values and texts with characters XML cannot carry
+// are escaped (ValueEscape), to read back as they were given. Returns how
+// many there were.
+int makeHoldable(QDomNode node, bool change, QStringList *dropped)
 {
     int found = 0;
     for (QDomNode n = node.firstChild(); !n.isNull();) {
@@ -67,8 +70,8 @@ int makeHoldable(QDomNode node, bool change, QStringList *what)
             if (!StateFile::isXmlName(e.tagName())) {
                 ++found;
                 if (change) {
-                    *what << QStringLiteral("the element \"%1\"")
-                                 .arg(QString::fromLatin1(e.tagName().toUtf8().toPercentEncoding()));
+                    *dropped << QStringLiteral("the element \"%1\"")
+                                    .arg(QString::fromLatin1(e.tagName().toUtf8().toPercentEncoding()));
                     node.removeChild(n);
                 }
                 n = next;
@@ -77,34 +80,26 @@ int makeHoldable(QDomNode node, bool change, QStringList *what)
             const QDomNamedNodeMap attributes = e.attributes();
             for (int i = attributes.size() - 1; i >= 0; --i) {
                 QDomAttr a = attributes.item(i).toAttr();
-                int dropped = 0;
-                const QString value = StateFile::storable(a.value(), &dropped);
                 if (!StateFile::isXmlName(a.name())) {
                     ++found;
                     if (change) {
-                        *what << QStringLiteral("the attribute \"%1\"")
-                                     .arg(QString::fromLatin1(a.name().toUtf8().toPercentEncoding()));
+                        *dropped << QStringLiteral("the attribute \"%1\"")
+                                        .arg(QString::fromLatin1(a.name().toUtf8().toPercentEncoding()));
                         e.removeAttributeNode(a);
                     }
-                } else if (dropped) {
+                } else if (ValueEscape::needed(a.value())) {
                     ++found;
-                    if (change) {
-                        *what << QStringLiteral("%1 characters of \"%2\"").arg(dropped).arg(a.name());
-                        a.setValue(value);
-                    }
+                    if (change)
+                        a.setValue(ValueEscape::escaped(a.value()));
                 }
             }
-            found += makeHoldable(n, change, what);
+            found += makeHoldable(n, change, dropped);
         } else if (n.isCharacterData()) {
             QDomCharacterData text = n.toCharacterData();
-            int dropped = 0;
-            const QString data = StateFile::storable(text.data(), &dropped);
-            if (dropped) {
+            if (ValueEscape::needed(text.data())) {
                 ++found;
-                if (change) {
-                    *what << QStringLiteral("%1 characters of a text").arg(dropped);
-                    text.setData(data);
-                }
+                if (change)
+                    text.setData(ValueEscape::escaped(text.data()));
             }
         }
         n = next;
@@ -136,10 +131,31 @@ QString overLongValueIn(const QDomNode &node)
     return QString();
 }
 
+// The values and texts below node as they were given: what the file holds
+// escaped (makeHoldable) read back.
+void unescapeValues(QDomNode node)
+{
+    for (QDomNode n = node.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) {
+            const QDomNamedNodeMap attributes = n.attributes();
+            for (int i = 0; i < attributes.size(); ++i) {
+                QDomAttr a = attributes.item(i).toAttr();
+                if (a.value().contains(QChar(ValueEscape::kIntroducer)))
+                    a.setValue(ValueEscape::unescaped(a.value()));
+            }
+            unescapeValues(n);
+        } else if (n.isCharacterData()) {
+            QDomCharacterData text = n.toCharacterData();
+            if (text.data().contains(QChar(ValueEscape::kIntroducer)))
+                text.setData(ValueEscape::unescaped(text.data()));
+        }
+    }
+}
+
 // Parses through the stream reader, as StateFile::check reads the file: by
 // its byte order mark or declaration, and character references beyond
 // U+FFFF as what they name (the DOM's own parser keeps only their lower
-// sixteen bits).
+// sixteen bits). Values are read as they were given (unescapeValues).
 bool parseDocument(const QByteArray &bytes, QDomDocument &doc, QString *reason = nullptr)
 {
     QXmlStreamReader reader(bytes);
@@ -154,6 +170,7 @@ bool parseDocument(const QByteArray &bytes, QDomDocument &doc, QString *reason =
             *reason = QStringLiteral("line %1, column %2: %3").arg(line).arg(column).arg(error);
         return false;
     }
+    unescapeValues(parsed);
     doc = parsed;
     return true;
 }
@@ -442,8 +459,19 @@ bool QVideoSettingXml::saveDocument(const QString &path, const QDomDocument &doc
                                     const std::function<void(int fd)> &beforeCommit)
 {
     forgetDocument(path);
+    // The DOM writes names and characters as it is given them, even those
+    // no reader takes back: values are escaped, names left out and said so.
+    QDomDocument holdable = doc;
+    if (makeHoldable(doc, false, nullptr) > 0) {
+        holdable = doc.cloneNode(true).toDocument();
+        QStringList dropped;
+        makeHoldable(holdable, true, &dropped);
+        if (!dropped.isEmpty())
+            qCWarning(lcCommon).noquote()
+                << path << "cannot hold, and is saved without:" << dropped.join(QStringLiteral("; "));
+    }
     // What a reader would refuse is never written: the file stays as it was.
-    const QString tooLong = overLongValueIn(doc);
+    const QString tooLong = overLongValueIn(holdable);
     if (!tooLong.isEmpty()) {
         qCWarning(lcCommon).noquote()
             << QStringLiteral("%1 is not saved: %2, more than the %3 a reader takes back")
@@ -451,20 +479,8 @@ bool QVideoSettingXml::saveDocument(const QString &path, const QDomDocument &doc
                    .arg(StateFile::kMaxValueChars);
         return false;
     }
-    // The DOM writes names and characters as it is given them, even those
-    // no reader takes back: they are left out, and said so.
-    QByteArray bytes;
-    if (makeHoldable(doc, false, nullptr) > 0) {
-        QDomDocument holdable = doc.cloneNode(true).toDocument();
-        QStringList dropped;
-        makeHoldable(holdable, true, &dropped);
-        qCWarning(lcCommon).noquote()
-            << path << "cannot hold, and is saved without:" << dropped.join(QStringLiteral("; "));
-        bytes = serialized(holdable);
-    } else {
-        // toByteArray writes UTF-8 and adds no declaration of its own.
-        bytes = serialized(doc);
-    }
+    // toByteArray writes UTF-8 and adds no declaration of its own.
+    const QByteArray bytes = serialized(holdable);
     if (bytes.size() > maxBytesOf(path)) {
         qCWarning(lcCommon).noquote()
             << QStringLiteral(

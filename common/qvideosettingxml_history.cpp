@@ -12,6 +12,7 @@
 #include "common/statefileaside.h"
 #include "common/statefilelock.h"
 #include "common/statefilewatch.h"
+#include "common/valueescape.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -486,23 +487,24 @@ bool mergeEntries(HistoryDocument &doc, const QVector<int> &indexes)
     return true;
 }
 
-// A value longer than a reader takes back (StateFile::kMaxValueChars),
-// logged with what is refused for it.
+// A value longer than a reader takes back (StateFile::kMaxValueChars, as
+// the file holds it, escaped), logged with what is refused for it.
 bool tooLongToRead(const QString &value, const QString &refused)
 {
-    if (value.size() <= StateFile::kMaxValueChars)
+    const int size = ValueEscape::escapedSize(value);
+    if (size <= StateFile::kMaxValueChars)
         return false;
     qCWarning(lcCommon).noquote()
         << QStringLiteral("History: %1: a value of %2 characters is longer than the %3 a reader takes back")
                .arg(refused)
-               .arg(value.size())
+               .arg(size)
                .arg(StateFile::kMaxValueChars);
     return true;
 }
 
 // The record as the file can hold and give it back: a value longer than a
-// reader takes (StateFile::kMaxValueChars) is cut to that, and the log says
-// so. False for a path that long, which names no file.
+// reader takes (StateFile::kMaxValueChars, escaped) is cut to that, and the
+// log says so. False for a path that long, which names no file.
 bool holdable(convertedInfo &info)
 {
     constexpr int kMax = StateFile::kMaxValueChars;
@@ -510,10 +512,11 @@ bool holdable(convertedInfo &info)
         return false;
     QStringList cut;
     const auto bound = [&cut](QString &value, Name name) {
-        if (value.size() <= kMax)
+        const int size = ValueEscape::escapedSize(value);
+        if (size <= kMax)
             return;
-        cut << QStringLiteral("%1 (%2 characters)").arg(nameOf(name)).arg(value.size());
-        value = StateFile::cut(value, kMax);
+        cut << QStringLiteral("%1 (%2 characters)").arg(nameOf(name)).arg(size);
+        value = ValueEscape::cutEscaped(value, kMax);
     };
     for (const auto &[field, name] : kTextFields)
         bound(info.*field, name);
@@ -521,8 +524,8 @@ bool holdable(convertedInfo &info)
         bound(name, Name::ListName);
     if (!cut.isEmpty())
         qCWarning(lcCommon).noquote()
-            << QStringLiteral("History: the record of %1 keeps the first %2 characters of %3, as many as a "
-                              "reader takes back")
+            << QStringLiteral("History: the record of %1 keeps the first %2 characters (as the file holds "
+                              "them) of %3, as many as a reader takes back")
                    .arg(info.convertedPath)
                    .arg(kMax)
                    .arg(cut.join(QStringLiteral(", ")));

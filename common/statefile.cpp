@@ -327,30 +327,6 @@ bool StateFile::isXmlName(QStringView name)
     return true;
 }
 
-QString StateFile::storable(const QString &text, int *dropped)
-{
-    const int size = text.size();
-    QString cleaned;
-    int count = 0;
-    for (int i = 0; i < size;) {
-        const QChar c = text.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate();
-        const int units = pair ? 2 : 1;
-        const uint code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
-        if (isXmlCharacter(code)) {
-            if (count)
-                cleaned.append(text.constData() + i, units);
-        } else if (!count++) {
-            cleaned.reserve(size);
-            cleaned.append(text.constData(), i);
-        }
-        i += units;
-    }
-    if (dropped)
-        *dropped = count;
-    return count ? cleaned : text;
-}
-
 QString StateFile::cut(const QString &text, int chars)
 {
     if (text.size() <= chars)

@@ -128,10 +128,6 @@ public:
     // both Qt readers allow in names. Characters beyond U+FFFF are refused
     // (the DOM takes none).
     static bool isXmlName(QStringView name);
-    // The text without the characters no file can hold (NUL and the other
-    // control characters but tab and line ends, U+FFFE, U+FFFF, surrogates
-    // without their pair). dropped, when given, gets how many were dropped.
-    static QString storable(const QString &text, int *dropped = nullptr);
     // The text cut to at most `chars` UTF-16 units (as kMaxValueChars
     // counts), never between the two halves of a character beyond U+FFFF.
     static QString cut(const QString &text, int chars);

@@ -213,7 +213,9 @@ bool QRowTexts::setFromEntry(const HistoryDocument::Entry &entry, const QStringV
     std::string_view found[FieldCount];
     entryTexts(packed.constData(), found);
     // Only texts read exactly as the record gives them are taken from the
-    // entry (a path with backslashes, a format filled in are not).
+    // entry (a path with backslashes, a format filled in are not, nor a
+    // value the file holds escaped: the entry keeps the escape, which the
+    // record's own text never equals), so a view never shows an escape.
     for (int f = 0; f < FieldCount; ++f)
         if (!sameText(found[f], values[f]))
             return false;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -369,21 +370,47 @@ private slots:
         // there (a backslash is part of a name), the path the record reads
         // with, and a path of another file, whose record (when it has a
         // file) is its own.
+        // A name of bytes that are no UTF-8 is made from rawName.
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("other");
+        QTest::addColumn<QByteArray>("rawName");
         QTest::newRow("a folder named AC\\DC")
             << "AC\\DC/x.mp3" << QStringList{"AC\\DC/x.mp3"} << "AC\\DC/x.mp3"
-            << "AC/DC/x.mp3";
+            << "AC/DC/x.mp3" << QByteArray();
         QTest::newRow("a folder named AC\\DC beside AC/DC")
             << "AC\\DC/x.mp3" << QStringList{"AC\\DC/x.mp3", "AC/DC/x.mp3"} << "AC\\DC/x.mp3"
-            << "AC/DC/x.mp3";
+            << "AC/DC/x.mp3" << QByteArray();
         QTest::newRow("written elsewhere with backslashes")
             << "old\\x.mp3" << QStringList{"old/x.mp3"} << "old/x.mp3"
-            << "";
+            << "" << QByteArray();
         QTest::newRow("written with backslashes, no file") << "old\\x.mp3" << QStringList{} << "old\\x.mp3"
-                                                           << "old/x.mp3";
+                                                           << "old/x.mp3" << QByteArray();
+        // What XML cannot carry, escaped: each its own file's record.
+        const QString odd = QString("a") + QChar(1) + "b.mp3";
+        QTest::newRow("a control character, beside the name without it")
+            << odd << QStringList{odd, "ab.mp3"} << odd << "ab.mp3" << QByteArray();
+        QString controls;
+        for (char16_t c = 1; c < 0x20; ++c)
+            controls += QChar(c);
+        QTest::newRow("every control character a name holds")
+            << controls + "/x" + controls + ".mp3" << QStringList{controls + "/x" + controls + ".mp3"}
+            << controls + "/x" + controls + ".mp3"
+            << "x.mp3" << QByteArray();
+        const QString nonCharacters = QString("n") + QChar(0xFFFE) + QChar(0xFFFF) + ".mp3";
+        QTest::newRow("U+FFFE and U+FFFF")
+            << nonCharacters << QStringList{nonCharacters} << nonCharacters << "n.mp3" << QByteArray();
+        // The introducer before what its escape of U+0001 holds.
+        const QString introduced = QString("a") + QChar(0xFDD0) + "0001b.mp3";
+        QTest::newRow("the escape's introducer, beside what it would escape")
+            << introduced << QStringList{introduced, odd} << introduced << odd << QByteArray();
+        // As a decoder that maps a byte to a lone surrogate names a file
+        // (Qt writes it as '?').
+        const QString lone = QString("s") + QChar(0xDCFF) + ".mp3";
+        QTest::newRow("a lone surrogate") << lone << QStringList{lone} << lone << "s.mp3" << QByteArray();
+        QTest::newRow("bytes that are no UTF-8")
+            << QString() << QStringList{} << QString() << QString() << QByteArray("raw\xFF\xFE\x01\xC3.mp3");
     }
 
     void pathsAreKeptAsTheFileSystemNamesThem()
@@ -392,6 +419,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QString, read);
         QFETCH(QString, other);
+        QFETCH(QByteArray, rawName);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString base = dir.path() + '/';
@@ -399,7 +427,16 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(base + file).path()));
             QVERIFY(writeSettled(base + file, "sound"));
         }
+        if (!rawName.isEmpty()) {
+            const int fd = ::open((QFile::encodeName(base) + rawName).constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+            // Qt lists no such name: the path is the one its decoder gives.
+            stored = read = QFile::decodeName(rawName);
+        }
         QVERIFY(QVideoSettingXml::SaveConvertedInfo(sampleRecord(base + stored)));
+        // Found by its own path at once.
+        QVERIFY(QVideoSettingXml::GetConvertedInfo(base + stored).has_value());
         const bool otherHasFile = !other.isEmpty() && QFile::exists(base + other);
         if (otherHasFile) {
             convertedInfo own = sampleRecord(base + other);
@@ -407,11 +444,14 @@ private slots:
             QVERIFY(QVideoSettingXml::SaveConvertedInfo(own));
         }
         QVERIFY(QVideoSettingXml::waitForHistory());
+        QString why;
+        QVERIFY2(TestSupport::wellFormed(readSettled(history()), &why), qPrintable(why));
         // As the next start reads the file.
         QVERIFY(writeAsAtStart(readSettled(history())));
         const QList<convertedInfo> all = QVideoSettingXml::analysisConvertedInfo();
         QCOMPARE(all.size(), otherHasFile ? 2 : 1);
         QCOMPARE(all.first().convertedPath, base + read);
+        QCOMPARE(QFile::encodeName(all.first().convertedPath), QFile::encodeName(base + read));
         QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + read)->title, sampleRecord("").title);
         if (!other.isEmpty())
             QCOMPARE(QVideoSettingXml::GetConvertedInfo(base + other).has_value(), otherHasFile);
@@ -584,6 +624,9 @@ private slots:
             << "title" << QString(bound - 1, 'x') + pair + "y" << QString(bound - 1, 'x');
         QTest::newRow("an artist") << "artist" << QString(70000, 'a') << QString(bound, 'a');
         QTest::newRow("a playlist's name") << "list" << QString(70000, 'l') << QString(bound, 'l');
+        // Counted as the file holds it: five units for each escaped one.
+        QTest::newRow("a title of control characters")
+            << "title" << QString(20000, QChar(1)) << QString(bound / 5, QChar(1));
     }
 
     void overLongValuesAreCutSoTheFileReadsBack()
@@ -744,17 +787,17 @@ private slots:
         const auto read = QVideoSettingXml::GetConvertedInfo("/t.mp3");
         QVERIFY(read.has_value());
         QCOMPARE(read->title, info.title);
-        QCOMPARE(read->artist, QString("bellend"));  // the control character cannot be stored
+        QCOMPARE(read->artist, info.artist);
         QCOMPARE(read->album, info.album);
         QCOMPARE(QVideoSettingXml::analysisConvertedInfo().size(), 2);
         QVERIFY(QVideoSettingXml::waitForHistory());
         QVERIFY(!QFile::exists(history() + ".bad"));
     }
 
-    void charactersTheFileCannotHoldAreDropped()
+    void charactersTheFileCannotHoldAreKeptEscaped()
     {
-        // Non-characters and lone surrogates would make the next start
-        // refuse the whole file; a pair and U+FFFD are kept.
+        // Non-characters and lone surrogates, written as they are, would
+        // make the next start refuse the whole file: they are escaped.
         convertedInfo info = sampleRecord("/t.mp3");
         info.title = QString("a") + QChar(0xFFFF) + "b" + QChar(0xFFFE) + "c" + QChar(0xD800) + "d"
                      + QString::fromUtf8("\xF0\x9F\x8E\xB5") + QChar(0xDC00) + "e" + QChar(0xFFFD);
@@ -763,7 +806,7 @@ private slots:
         QVERIFY(writeAsAtStart(readSettled(history())));
         const auto read = QVideoSettingXml::GetConvertedInfo("/t.mp3");
         QVERIFY(read.has_value());
-        QCOMPARE(read->title, QString("abcd") + QString::fromUtf8("\xF0\x9F\x8E\xB5") + "e" + QChar(0xFFFD));
+        QCOMPARE(read->title, info.title);
         QCOMPARE(QVideoSettingXml::analysisConvertedInfo().size(), 2);
         QVERIFY(!QFile::exists(history() + ".bad"));
     }
@@ -1238,6 +1281,51 @@ private slots:
         changed.replace("Title_=\"\"", "Title_=\"N\xC3\xA9w\"");
         QVERIFY(QVideoSettingXml::waitForHistory());
         QCOMPARE(readSettled(history()), changed);
+    }
+
+    void escapesReadAsTheStoreWritesThem_data()
+    {
+        // A value as a file holds it, and as it reads: the store's escapes
+        // turned back; an introducer followed by anything else, as a file
+        // written before may hold it, as it stands.
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<QString>("read");
+        const QByteArray in = "\xEF\xB7\x90"; // U+FDD0
+        const QString introducer(QChar(0xFDD0));
+        QTest::newRow("escapes") << "a" + in + "0001b" + in + "FDD0" + in + "D800"
+                                 << QString("a") + QChar(1) + "b" + introducer + QChar(0xD800);
+        QTest::newRow("an introducer alone") << "x" + in << "x" + introducer;
+        QTest::newRow("too few digits") << in + "001" << introducer + "001";
+        QTest::newRow("lower-case digits") << in + "001f" << introducer + "001f";
+        QTest::newRow("an escape of what needs none")
+            << in + "0041" + in + "0009" << introducer + "0041" + introducer + "0009";
+        QTest::newRow("written as a reference") << QByteArray("&#xFDD0;0001") << QString("\x01");
+    }
+
+    void escapesReadAsTheStoreWritesThem()
+    {
+        QFETCH(QByteArray, held);
+        QFETCH(QString, read);
+        // As a path and a title, by the quick reader and (after a
+        // declaration, which it declines) by the stream reader.
+        const QByteArray entries = "<ROOTITEM>\n    <Path_item Converted_path_=\"/m/" + held
+                                   + "\">\n        <CONVERTED_INFO_ Title_=\"" + held
+                                   + "\"/>\n    </Path_item>\n</ROOTITEM>\n";
+        for (const QByteArray &bytes : {entries, "<?xml version=\"1.0\"?>\n" + entries}) {
+            HistoryDocument doc;
+            QVERIFY(doc.parse(bytes));
+            const HistoryDocument::Entry &entry = doc.entries().first();
+            QCOMPARE(entry.attribute("Converted_path_"), "/m/" + read);
+            QCOMPARE(entry.element().children.first().attribute("Title_"), read);
+            QCOMPARE(doc.findEntry("/m/" + read, false), 0);
+            // Held in the one form the store writes: as the value packs.
+            QVERIFY(HistoryDocument::Entry(entry.element()) == entry);
+            QString why;
+            QVERIFY2(TestSupport::wellFormed(doc.serialize(), &why), qPrintable(why));
+            HistoryDocument again;
+            QVERIFY(again.parse(doc.serialize()));
+            QCOMPARE(again.entries().first().attribute("Converted_path_"), "/m/" + read);
+        }
     }
 
     void documentsAreReadAsAStreamReaderReadsThem()

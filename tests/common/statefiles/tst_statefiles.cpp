@@ -705,37 +705,44 @@ private slots:
         QCOMPARE(StateFileNotices::takeAll().size(), within ? 0 : 1);
     }
 
-    void textsRoundTripAsTheFileCanHoldThem_data()
+    void textsReadBackAsGiven_data()
     {
+        // What XML cannot carry is escaped, and so is the escape's own
+        // introducer, U+FDD0: each reads back as given.
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("given");
-        QTest::addColumn<QString>("read");
         const QString bom(QChar(0xFEFF));
         const QString nul(QChar(0));
+        const QString introducer(QChar(0xFDD0));
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c) + QString("|");
         const struct
         {
             const char *name;
             QString given;
-            QString read;
         } texts[] = {
-            {"a BOM first", bom + "title", bom + "title"},
-            {"BOMs only", bom + bom, bom + bom},
-            {"a NUL inside", "a" + nul + "b", "ab"},
-            {"a NUL, then a BOM", nul + bom + "x", bom + "x"},
-            {"what no file holds", "a" + QString(QChar(1)) + "b" + QChar(0xFFFE) + "c" + QChar(0xD800) + "d",
-             "abcd"},
+            {"a BOM first", bom + "title"},
+            {"BOMs only", bom + bom},
+            {"a NUL inside", "a" + nul + "b"},
+            {"a NUL, then a BOM", nul + bom + "x"},
+            {"every control character", controls},
+            {"U+FFFE and U+FFFF", QString("a") + QChar(0xFFFE) + QChar(0xFFFF) + "b"},
+            {"lone surrogates, and a pair after one", QString(QChar(0xD800)) + "a" + QChar(0xDC00) + QChar(0xD83C)
+                                                          + QChar(0xD83C) + QChar(0xDFB5) + QChar(0xDBFF)},
+            {"the introducer", "a" + introducer + "b" + introducer},
+            {"the introducer before what an escape holds", introducer + "0001" + introducer + "FDD0"},
         };
         for (const Kind kind : {Kind::History, Kind::Playlists, Kind::Preferences}) {
             for (const auto &t : texts)
-                QTest::addRow("%s: %s", StateRecords::nameOf(kind), t.name) << kind << t.given << t.read;
+                QTest::addRow("%s: %s", StateRecords::nameOf(kind), t.name) << kind << t.given;
         }
     }
 
-    void textsRoundTripAsTheFileCanHoldThem()
+    void textsReadBackAsGiven()
     {
         QFETCH(Kind, kind);
         QFETCH(QString, given);
-        QFETCH(QString, read);
         convertedInfo info;
         info.convertedPath = "/music/t.mp3";
         info.title = given;
@@ -745,6 +752,7 @@ private slots:
         case Kind::History:
             QVERIFY(QVideoSettingXml::SaveConvertedInfo(info));
             QVERIFY(QVideoSettingXml::SaveConvertedInfo(other));
+            QCOMPARE(QVideoSettingXml::GetConvertedInfo("/music/t.mp3")->title, given);
             break;
         case Kind::Playlists:
             QVERIFY(QVideoSettingXml::AppendPlayList(given));
@@ -760,11 +768,11 @@ private slots:
         const QStringList records = recordsOnDisk(path);
         QCOMPARE(records.size(), 2);
         if (kind == Kind::History)
-            QCOMPARE(QVideoSettingXml::GetConvertedInfo("/music/t.mp3")->title, read);
+            QCOMPARE(QVideoSettingXml::GetConvertedInfo("/music/t.mp3")->title, given);
         else if (kind == Kind::Playlists)
-            QCOMPARE(records.first(), read);
+            QCOMPARE(records.first(), given);
         else
-            QCOMPARE(QVideoSettingXml::GetItemValue("GROUP", "Key", "none"), read);
+            QCOMPARE(QVideoSettingXml::GetItemValue("GROUP", "Key", "none"), given);
         QString why;
         QVERIFY2(TestSupport::wellFormed(readSettled(path), &why), qPrintable(why));
         QVERIFY(!QFile::exists(path + ".bad"));
