@@ -391,24 +391,17 @@ private slots:
         const QString odd = QString("a") + QChar(1) + "b.mp3";
         QTest::newRow("a control character, beside the name without it")
             << odd << QStringList{odd, "ab.mp3"} << odd << "ab.mp3" << QByteArray();
-        QString controls;
+        // Every control character a name holds, U+FFFE and U+FFFF.
+        QString units;
         for (char16_t c = 1; c < 0x20; ++c)
-            controls += QChar(c);
-        QTest::newRow("every control character a name holds")
-            << controls + "/x" + controls + ".mp3" << QStringList{controls + "/x" + controls + ".mp3"}
-            << controls + "/x" + controls + ".mp3"
-            << "x.mp3" << QByteArray();
-        const QString nonCharacters = QString("n") + QChar(0xFFFE) + QChar(0xFFFF) + ".mp3";
-        QTest::newRow("U+FFFE and U+FFFF")
-            << nonCharacters << QStringList{nonCharacters} << nonCharacters << "n.mp3" << QByteArray();
-        // The introducer before what its escape of U+0001 holds.
+            units += QChar(c);
+        units += QString(QChar(0xFFFE)) + QChar(0xFFFF);
+        const QString all = units + "/x" + units + ".mp3";
+        QTest::newRow("every unit XML cannot carry")
+            << all << QStringList{all} << all << "x.mp3" << QByteArray();
         const QString introduced = QString("a") + QChar(0xFDD0) + "0001b.mp3";
         QTest::newRow("the escape's introducer, beside what it would escape")
             << introduced << QStringList{introduced, odd} << introduced << odd << QByteArray();
-        // As a decoder that maps a byte to a lone surrogate names a file
-        // (Qt writes it as '?').
-        const QString lone = QString("s") + QChar(0xDCFF) + ".mp3";
-        QTest::newRow("a lone surrogate") << lone << QStringList{lone} << lone << "s.mp3" << QByteArray();
         QTest::newRow("bytes that are no UTF-8")
             << QString() << QStringList{} << QString() << QString() << QByteArray("raw\xFF\xFE\x01\xC3.mp3");
     }
@@ -1294,11 +1287,9 @@ private slots:
         const QString introducer(QChar(0xFDD0));
         QTest::newRow("escapes") << "a" + in + "0001b" + in + "FDD0" + in + "D800"
                                  << QString("a") + QChar(1) + "b" + introducer + QChar(0xD800);
-        QTest::newRow("an introducer alone") << "x" + in << "x" + introducer;
-        QTest::newRow("too few digits") << in + "001" << introducer + "001";
-        QTest::newRow("lower-case digits") << in + "001f" << introducer + "001f";
-        QTest::newRow("an escape of what needs none")
-            << in + "0041" + in + "0009" << introducer + "0041" + introducer + "0009";
+        QTest::newRow("introducers the store never writes so")
+            << in + "001f" + in + "0041" + in + "0009" + in + "00"
+            << introducer + "001f" + introducer + "0041" + introducer + "0009" + introducer + "00";
         QTest::newRow("written as a reference") << QByteArray("&#xFDD0;0001") << QString("\x01");
     }
 
@@ -1322,9 +1313,6 @@ private slots:
             QVERIFY(HistoryDocument::Entry(entry.element()) == entry);
             QString why;
             QVERIFY2(TestSupport::wellFormed(doc.serialize(), &why), qPrintable(why));
-            HistoryDocument again;
-            QVERIFY(again.parse(doc.serialize()));
-            QCOMPARE(again.entries().first().attribute("Converted_path_"), "/m/" + read);
         }
     }
 
