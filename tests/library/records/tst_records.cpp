@@ -625,6 +625,14 @@ void TestLibraryRecords::rowTextsAreReadWhereTheHistoryKeepsThem_data()
                                             "Album_=\"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1\" "
                                             "Title_=\"\xF0\x9F\x8E\xB5\" Extend_=\"flac\"")
                                      << QString() << true;
+    // What XML cannot carry, as the file holds it escaped: the row keeps
+    // the texts the record reads, never the escapes.
+    QTest::newRow("escaped texts") << QByteArray("/music/a\xEF\xB7\x90"
+                                                 "0001b.mp3")
+                                   << QByteArray("Title_=\"t\xEF\xB7\x90"
+                                                 "001Ft\" Artist_=\"\xEF\xB7\x90"
+                                                 "FDD0\" Extend_=\"mp3\"")
+                                   << QString() << false;
     QTest::newRow("empty and missing texts")
         << QByteArray("/music/b.wav") << QByteArray("Title_=\"\" Extend_=\"wav\"") << QString() << true;
     // A backslash is part of a name: the path reads as written.

@@ -93,6 +93,7 @@ private slots:
     void init();
     void editorPicturesWaitForARowPointedAt();
     void startLoadsNewestFirstAndDropsMissingFiles();
+    void aNameWithAControlCharacterIsListedAtTheNextStart();
     void emptyFormatIsProbedAndTheNewMarkKept();
     void firstShowingOfAllRecordingsKeepsTheLoadedTable();
     void historyIsReadAfterTheTableIsBuiltAndJoinsInOneGo();
@@ -195,6 +196,29 @@ void TestLibraryTable::startLoadsNewestFirstAndDropsMissingFiles()
     QCOMPARE(historyPaths(), QStringList({a, c, v}));
     QCOMPARE(lib.shownNames().size(), 2);
     QVERIFY(lib.table.infoLabel()->text().startsWith("2 Audios, "));
+}
+
+void TestLibraryTable::aNameWithAControlCharacterIsListedAtTheNextStart()
+{
+    // Beside the name without it: two files, each with a record of its own.
+    const QString plain = file("ab.mp3"), made = file("made.mp3");
+    const QString odd = m_dir.filePath(QString("a") + QChar(1) + "b.mp3");
+    QVERIFY(!plain.isEmpty() && QFile::rename(made, odd));
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(odd, "02-01-2024 10:00")));
+    QVERIFY(QVideoSettingXml::GetConvertedInfo(odd).has_value());
+    QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(plain)));
+    // The next start reads the file from the disk.
+    QVERIFY(QVideoSettingXml::waitForHistory());
+    const QString history = QVideoSettingXml::historyFilePath();
+    const QByteArray bytes = TestSupport::readBytes(history);
+    QVERIFY(QFile::remove(history) && TestSupport::writeBytes(history, bytes));
+    Library lib;
+    QCOMPARE(lib.shownNames(), (QStringList{QString("a") + QChar(1) + "b", "ab"}));
+    QCOMPARE(QString::fromStdString(lib.shownRow("ab")->GetFilePath()), plain);
+    // Neither was taken for a missing file.
+    QVERIFY(QVideoSettingXml::waitForHistory());
+    QCOMPARE(QVideoSettingXml::GetConvertedInfo(odd)->createTime, QString("02-01-2024 10:00"));
+    QCOMPARE(QVideoSettingXml::GetConvertedInfo(plain)->createTime, QString("01-01-2024 10:00"));
 }
 
 void TestLibraryTable::firstShowingOfAllRecordingsKeepsTheLoadedTable()
