@@ -499,19 +499,38 @@ QList<qint64> RunQueueDelay::selfAndSoundServer()
     return processes;
 }
 
+namespace {
+// schedstat: time run, time waited to run (both ns), time slices; false
+// when the thread is gone.
+bool readSchedStat(const QString &file, qint64 &ran, qint64 &waited)
+{
+    QFile stat(file);
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    if (fields.size() < 2)
+        return false;
+    ran = fields.at(0).toLongLong();
+    waited = fields.at(1).toLongLong();
+    return true;
+}
+} // namespace
+
+qint64 timeScheduled(qint64 thread)
+{
+    qint64 ran = 0, waited = 0;
+    return readSchedStat(QStringLiteral("/proc/%1/schedstat").arg(thread), ran, waited) ? ran + waited : -1;
+}
+
 QHash<qint64, qint64> RunQueueDelay::threadDelays(qint64 process)
 {
-    // schedstat: time run, time waited to run (both ns), time slices.
     QHash<qint64, qint64> delays;
     const QString tasks = QStringLiteral("/proc/%1/task").arg(process);
     const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &thread : threads) {
-        QFile stat(tasks + QLatin1Char('/') + thread + QLatin1String("/schedstat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-        if (fields.size() >= 2)
-            delays.insert(thread.toLongLong(), fields.at(1).toLongLong());
+        qint64 ran = 0, waited = 0;
+        if (readSchedStat(tasks + QLatin1Char('/') + thread + QLatin1String("/schedstat"), ran, waited))
+            delays.insert(thread.toLongLong(), waited);
     }
     return delays;
 }

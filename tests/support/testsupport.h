@@ -149,6 +149,11 @@ public:
 private:
     qint64 m_pid = 0;
 };
+// How long one thread (a process's main thread by its id) ran and waited to
+// run so far, in ns (the kernel's schedstat); -1 once it is gone. It grows
+// while the thread runs or a busy machine keeps it waiting, and stands still
+// while it sleeps or is stuck.
+qint64 timeScheduled(qint64 thread);
 // How long threads were kept waiting to run (the kernel's run-queue delay
 // per thread) since this was made: for each process watched the longest
 // wait of one of its threads, summed over the processes. A chain of threads
