@@ -283,6 +283,7 @@ bool QRecordObject::prepareStart(const QString &path, float volume, bool video, 
     }
     m_video = video;
     m_hasFile = true;
+    m_writeFailureReported = false;
     m_recordedTime = 0;
     m_outputPath = path;
     {

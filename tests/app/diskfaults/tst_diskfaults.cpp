@@ -221,8 +221,20 @@ void TestDiskFaults::fullDiskStopsAndKeepsWhatWasWritten()
     const QString holds = MediaProbe::holdsTheTone(kept, serverBreaks);
     QVERIFY2(holds.isEmpty(), qPrintable(holds));
 
+    // The disk fills again in the same session: that recording stops too.
+    QVERIFY(QFile::remove(path));
+    {
+        Playback tone(m_tone);
+        SourceWitness server(AppFixture::deviceMonitor());
+        Moment started;
+        QVERIFY2(!startWith(tone, server, started).isEmpty(), "no recording started with the tone playing");
+        QTRY_COMPARE_WITH_TIMEOUT(closer.messages.size(), 2, 30000);
+    }
+    QCOMPARE(closer.messages.last(), closer.messages.first());
+    verifyIdle();
+
     recordsAgain(m_dir.filePath(QStringLiteral("after-full")));
-    QCOMPARE(closer.messages.size(), 1);
+    QCOMPARE(closer.messages.size(), 2);
 }
 
 void TestDiskFaults::removedFolderStopsTheRecording()
