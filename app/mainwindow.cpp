@@ -803,8 +803,14 @@ void MainWindow::completeRecordingRow(const convertedInfo &info, bool keep, qint
 
 void MainWindow::OnRecordingCompleted(const convertedInfo &info, bool fileKept, qint64 fileBytes)
 {
-    if (!m_rowWaitsForFinish)
+    if (!m_rowWaitsForFinish) {
+        // Stopped by itself (a failed write, a lost source, its file moved):
+        // the row takes the file where it was finished; the controls follow
+        // with the message that comes next.
+        if (m_bRecording && m_recordObject && !m_recordObject->isRecording())
+            completeRecordingRow(info, fileKept, fileBytes);
         return;
+    }
     m_rowWaitsForFinish = false;
     completeRecordingRow(info, m_keepFinishedRow && fileKept, fileBytes);
     if (!m_pathAfterFinish.isEmpty() && m_recordObject)

@@ -110,13 +110,17 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
         out.errorCode = rz_recorder_error_code(job.recorder);
         out.errorText = QString::fromUtf8(rz_recorder_error_text(job.recorder));
     }
+    // Finished where the file is now; its mark is there first.
+    out.openedPath = job.path;
+    out.place = QRecordingPlace::settle(job.recorder, job.path);
     callHook(g_beforeFinish);
     out.finished = rz_recorder_finish(job.recorder);
     if (!out.finished) {
         out.finishError = QString::fromUtf8(rz_recorder_error_text(job.recorder));
         qCWarning(lcRecorder) << "recording not completed:" << out.finishError;
     }
-    out.tagging.path = job.path;
+    const QString path = QRecordingPlace::follow(job.recorder, out.place.path);
+    out.tagging.path = path;
     std::optional<JXRecognizerAudioTagInfo> tags;
     if (job.tags)
         tags = job.tags->get();
@@ -125,14 +129,13 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
     // carries, until the history file holds that record (the owner removes
     // it then); tagging moves it with the file's name.
     if (out.finished)
-        QRecordingMarker::markFinished(job.path, recordTagsOf(tags));
-    if (tags && out.finished && QFileInfo(job.path).size() > 0) {
-        callHook(g_beforeTags, job.path);
+        QRecordingMarker::markFinished(path, recordTagsOf(tags));
+    if (tags && out.finished && QFileInfo(path).size() > 0) {
+        callHook(g_beforeTags, path);
         // Writing tags moves or appends to the file: after a failed write
         // that could cut off the sound kept. The record carries them only.
-        out.tagging = QRecordingTagging::apply(job.path, *tags,
-                                               out.writeFailed ? QRecordingTagging::NameOnly
-                                                               : QRecordingTagging::TagsAndName);
+        out.tagging = QRecordingTagging::apply(
+            path, *tags, out.writeFailed ? QRecordingTagging::NameOnly : QRecordingTagging::TagsAndName);
     }
     const QFileInfo file(out.tagging.path);
     out.fileKept = file.exists() && file.size() > 0;
@@ -141,8 +144,8 @@ QRecordingFinisher::Outcome QRecordingFinisher::run(const Job &job)
         out.created = file.birthTime().isValid() ? file.birthTime() : file.lastModified();
     } else {
         // Nothing usable was written: no record points at it.
-        qCWarning(lcRecorder) << "no recording was written to" << job.path;
-        QFile::remove(job.path);
+        qCWarning(lcRecorder) << "no recording was written to" << path;
+        QFile::remove(path);
     }
     // A removed file needs no mark. A kept one keeps it (an incomplete one
     // for its repair at the next start), and another copy of the program

@@ -1,13 +1,15 @@
 #pragma once
 // The slow end of one stopped recording, on a worker thread of its own:
 // waits until the capture threads that were asked to stop have handed on
-// their last sound, stops and finishes the codec-layer recorder, marks the
+// their last sound, stops the codec-layer recorder, follows a file that was
+// moved or removed meanwhile (recorder/qrecordingplace.h), finishes it, marks the
 // recording as complete (its mark stays until its record is in the history
 // file), writes the tags recognised in the recording into the file and
 // names it after them, and reads what its history record needs from the
 // file. Its owner hears of the end through the callback (called on the
 // worker, last thing) and takes the outcome on its own thread.
 
+#include "recorder/qrecordingplace.h"
 #include "recorder/qrecordingtagging.h"
 
 #include <QDateTime>
@@ -52,6 +54,11 @@ public:
         bool fileKept = false; // exists and holds something; an empty file is removed
         qint64 fileSize = 0;
         QDateTime created;
+        // The path the recording was opened with, and whether it lost that
+        // name while it was recorded (moved or removed, and where it was
+        // finished then).
+        QString openedPath;
+        QRecordingPlace::Result place;
         // The kept file's place (renamed after its recognised title) and
         // the tags its record carries.
         QRecordingTagging::Result tagging;

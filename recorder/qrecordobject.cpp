@@ -517,7 +517,10 @@ void QRecordObject::completeFinish()
             m_finishedMarks.removeWhenWritten(info.convertedPath);
         emit emitFinishRecordFile(info.convertedPath);
     }
-    if (out.writeFailed && !m_writeFailureReported) {
+    // A file moved or removed while it was recorded: whatever stopped the
+    // recording, the user learns where it is now.
+    const bool placeChanged = out.place.change != QRecordingPlace::Unchanged;
+    if (out.writeFailed && !m_writeFailureReported && !placeChanged) {
         // It failed while the last sound was written: told once the stop is done.
         m_writeFailureReported = true;
         QString problem = writeProblem(out.errorCode);
@@ -530,7 +533,8 @@ void QRecordObject::completeFinish()
         QMetaObject::invokeMethod(
             this, [this, message = m_errorString] { emit emitRecordError(message); }, Qt::QueuedConnection);
     }
-    const std::unique_ptr<StopReport> report = std::move(m_stopReport);
+    const std::unique_ptr<StopReport> report = placeChanged ? placeReport(out) : std::move(m_stopReport);
+    m_stopReport.reset();
     emit emitRecordingCompleted(info, out.fileKept, out.fileSize);
     if (out.fileKept && out.tagging.tagsNotWritten)
         emit emitTagsNotWritten(info.convertedPath);
@@ -539,6 +543,31 @@ void QRecordObject::completeFinish()
             tr("Recording stopped: %1. %2").arg(report->why, out.fileKept ? report->kept : report->lost);
         emit emitRecordError(m_errorString);
     }
+}
+
+std::unique_ptr<QRecordObject::StopReport> QRecordObject::placeReport(const QRecordingFinisher::Outcome &out) const
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(out.openedPath).absolutePath());
+    const QString path = QDir::toNativeSeparators(out.tagging.path);
+    const QString length = converterTimer(out.recordedTime);
+    auto report = std::make_unique<StopReport>();
+    if (out.place.change == QRecordingPlace::Moved) {
+        report->why = out.place.folderChanged ? tr("the folder %1 was moved or renamed").arg(folder)
+                                              : tr("the file was moved or renamed");
+        report->kept = tr("The recording (%1) is finished where it is now: %2.").arg(length, path);
+    } else {
+        report->why = out.place.folderChanged ? tr("the folder %1 was removed").arg(folder)
+                                              : tr("the file was removed");
+        report->kept = tr("What was recorded (%1) is saved again as %2.").arg(length, path);
+    }
+    if (!out.finished)
+        report->kept += QLatin1Char(' ')
+                        + tr("It could not be completed (%1); the next start completes it.").arg(out.finishError);
+    const QString reason = out.place.nowhereToKeep ? tr("no folder can take it") : out.finishError;
+    report->lost = out.recordedTime == 0
+                       ? tr("Nothing had been recorded yet.")
+                       : tr("What was recorded (%1) could not be kept: %2.").arg(length, reason);
+    return report;
 }
 
 void QRecordObject::onSourceLost(QRecordAudioObject *track, bool serverGone)
@@ -638,6 +667,12 @@ void QRecordObject::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_recordTimeTimer) {
         if (rz_recorder_write_failed(m_recorder)) {
             onWriteFailed();
+            return;
+        }
+        if (rz_recorder_file_moved(m_recorder)) {
+            // Finished where the file is now; the user hears where once it is.
+            qCWarning(lcRecorder) << "recording stopped: its file" << m_outputPath << "was moved or removed";
+            stopRecorder();
             return;
         }
         if (const uint64_t t = rz_recorder_get_time(m_recorder)) {

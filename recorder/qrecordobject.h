@@ -176,6 +176,10 @@ private:
     void onWriteFailed();
     // The stop's outcome, back on this object's thread.
     void completeFinish();
+    struct StopReport;
+    // What the user is told of a file that lost its name while recorded:
+    // where it went, or why it is lost, and how long it is.
+    std::unique_ptr<StopReport> placeReport(const QRecordingFinisher::Outcome &out) const;
     // Why the recorder's file cannot be created (creating) or written, for
     // the user ("" when there was no system error).
     QString writeProblem(int code, bool creating = false) const;

@@ -65,7 +65,12 @@ bool RecordingSettings::read(const ConvertConfig *config)
     return true;
 }
 
-RecorderHandle::RecorderHandle() : Handle(kRole), m_levels(kMixRate, kLevelFrames) {}
+RecorderHandle::RecorderHandle()
+    : Handle(kRole)
+    , m_levels(kMixRate, kLevelFrames)
+{
+    m_muxer.setFollowsFile(true);
+}
 
 RecorderHandle::~RecorderHandle()
 {
@@ -118,6 +123,22 @@ const char *RecorderHandle::errorTextForCaller() const
     std::lock_guard<std::mutex> lock(m_errorMutex);
     m_errorCopy = m_error;
     return m_errorCopy.c_str();
+}
+
+const char *RecorderHandle::filePathForCaller() const
+{
+    std::lock_guard<std::mutex> lock(m_control);
+    m_pathCopy = m_muxer.currentPath();
+    return m_pathCopy.c_str();
+}
+
+bool RecorderHandle::keepRemovedAs(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(m_control);
+    if (m_state == State::Idle)
+        return fail("keep: no recording is open");
+    m_muxer.keepRemovedAs(path);
+    return true;
 }
 
 bool RecorderHandle::open(const std::string &path, const std::string &muxerName,
@@ -589,6 +610,28 @@ const char *rz_recorder_error_text(void *recorder)
 {
     auto *r = handleCast<RecorderHandle>(recorder, "rz_recorder_error_text");
     return r ? r->errorTextForCaller() : "no recorder";
+}
+
+RZResult rz_recorder_file_moved(void *recorder)
+{
+    auto *r = handleCast<RecorderHandle>(recorder, "rz_recorder_file_moved");
+    return r && r->fileMoved() ? RZ_OK : RZ_FAILED;
+}
+
+const char *rz_recorder_file_path(void *recorder)
+{
+    auto *r = handleCast<RecorderHandle>(recorder, "rz_recorder_file_path");
+    return r ? r->filePathForCaller() : "";
+}
+
+RZResult rz_recorder_keep_removed_as(void *recorder, const char *path)
+{
+    auto *r = handleCast<RecorderHandle>(recorder, "rz_recorder_keep_removed_as");
+    if (r && (!path || !*path)) {
+        rz::logError("rz_recorder_keep_removed_as: no path");
+        return RZ_FAILED;
+    }
+    return r && r->keepRemovedAs(path) ? RZ_OK : RZ_FAILED;
 }
 
 void rz_recorder_release(void *recorder)

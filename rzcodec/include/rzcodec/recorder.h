@@ -99,7 +99,7 @@ uint32_t rz_recorder_copy_level_block(void *recorder, unsigned char *buffer, uin
  * made: a display asks for a new block only when this changed. */
 uint64_t rz_recorder_get_level_frames(void *recorder);
 /* 1 when the running recording can no longer be written (disk full, a write
- * error, the file or its folder removed): it takes no sound from then on, and
+ * error): it takes no sound from then on, and
  * the error text and code say why. Stop and finish as usual: finish completes
  * what reached the disk (as rz_recorder_repair does) and answers 1 when the
  * file is complete. Cleared by the next open. */
@@ -109,6 +109,21 @@ RZResult rz_recorder_write_failed(void *recorder);
 int32_t rz_recorder_error_code(void *recorder);
 /* The text of the last failure of this recorder ("" when none). */
 const char *rz_recorder_error_text(void *recorder);
+/* 1 when the file being recorded no longer has the name it was opened with:
+ * it, or its folder, was moved, renamed or removed. Seen about every half
+ * second of sound. The sound still goes into the file, which finish completes
+ * where it is then: under its new name, or, when it has none, at the path of
+ * rz_recorder_keep_removed_as. Cleared by the next open. */
+RZResult rz_recorder_file_moved(void *recorder);
+/* Where the file of the open recording is now: the path it was opened with,
+ * the name it was moved to, or "" when it has none (removed). After finish:
+ * where the file was completed. Valid until the next call on this recorder
+ * from any thread. */
+const char *rz_recorder_file_path(void *recorder);
+/* Where finish writes the whole file when it has no name by then (never over
+ * another file; rz_recorder_file_path names it afterwards). Without it, such a
+ * file is lost and finish fails. Set after the open; cleared by the next. */
+RZResult rz_recorder_keep_removed_as(void *recorder, const char *path);
 void rz_recorder_release(void *recorder);
 
 /* Completes a file that a recording left unfinished (the process ended

@@ -3,13 +3,16 @@
 #include "internal/avpointers.h"
 #include "internal/error.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace rz {
@@ -146,6 +149,8 @@ bool AudioMuxer::open(const std::string &path, const AVOutputFormat *format,
     m_error.clear();
     m_errorCode = 0;
     m_writeFailed = false;
+    m_displaced = false;
+    m_keepPath.clear();
     if (!format || !encoder)
         return fail("muxer: no format or encoder");
     m_path = path;
@@ -172,6 +177,8 @@ bool AudioMuxer::open(const std::string &path, const AVOutputFormat *format,
         m_ctx = nullptr;
         return fail("muxer: cannot create " + path, ret);
     }
+    if (m_follows)
+        m_fileFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     AVDictionary *opts = nullptr;
     m_fragmented = isMp4Family(format);
     // A fragmented file gets its chapters with the normal-file rewrite.
@@ -185,7 +192,7 @@ bool AudioMuxer::open(const std::string &path, const AVOutputFormat *format,
     ret = avformat_write_header(m_ctx, &opts);
     av_dict_free(&opts);
     if (ret < 0) {
-        closeFile();
+        abandon();
         std::remove(path.c_str());
         return fail("muxer: writing the header of " + path, ret);
     }
@@ -259,6 +266,13 @@ bool AudioMuxer::flushToDisk()
         m_writeFailed = true;
         return fail("muxer: writing " + m_path, m_ctx->pb->error);
     }
+    if (m_fileFd >= 0) {
+        // Written on through the file itself; its owner hears that it moved.
+        std::string now;
+        if (place(&now) != Place::AtItsName)
+            m_displaced = true;
+        return true;
+    }
     // Writing on into a file whose folder was removed would lose it all at the end.
     struct stat st;
     if (::stat(m_path.c_str(), &st) != 0) {
@@ -273,9 +287,18 @@ bool AudioMuxer::finish(int64_t encodedSamples)
 {
     if (!m_ctx)
         return fail("muxer: nothing open to finish");
+    const bool done = complete(encodedSamples);
+    releaseFile();
+    return done;
+}
+
+bool AudioMuxer::complete(int64_t encodedSamples)
+{
     if (m_writeFailed) {
-        // The file takes nothing more: what reached it is completed by a repair.
+        // The file takes nothing more: what reached it is completed by a
+        // repair, where it is now.
         closeFile();
+        settleFile();
         return false;
     }
     int ret = av_write_trailer(m_ctx);
@@ -283,6 +306,8 @@ bool AudioMuxer::finish(int64_t encodedSamples)
     const bool fragmented = m_fragmented;
     const int ioError = m_ctx->pb ? m_ctx->pb->error : 0;
     closeFile();
+    if (!settleFile())
+        return false;
     if (ret < 0)
         return fail("muxer: completing " + m_path, ret);
     if (ioError < 0)
@@ -304,6 +329,104 @@ bool AudioMuxer::finish(int64_t encodedSamples)
 void AudioMuxer::abandon()
 {
     closeFile();
+    releaseFile();
+}
+
+void AudioMuxer::releaseFile()
+{
+    if (m_fileFd >= 0)
+        ::close(m_fileFd);
+    m_fileFd = -1;
+}
+
+AudioMuxer::Place AudioMuxer::place(std::string *now) const
+{
+    struct stat held, named;
+    if (m_fileFd < 0 || ::fstat(m_fileFd, &held) != 0)
+        return Place::AtItsName;
+    // The name may reach the file through links: the file itself decides.
+    if (::stat(m_path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        return Place::AtItsName;
+    if (held.st_nlink == 0)
+        return Place::Removed;
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(m_fileFd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    static const std::string kGone = " (deleted)";
+    if (n <= 0 || size_t(n) >= sizeof target)
+        return Place::Removed;
+    *now = std::string(target, size_t(n));
+    if (now->size() > kGone.size() && now->compare(now->size() - kGone.size(), kGone.size(), kGone) == 0)
+        return Place::Removed;
+    return Place::Moved;
+}
+
+std::string AudioMuxer::currentPath() const
+{
+    std::string now;
+    switch (place(&now)) {
+    case Place::AtItsName:
+        return m_path;
+    case Place::Moved:
+        return now;
+    case Place::Removed:
+        break;
+    }
+    return std::string();
+}
+
+bool AudioMuxer::settleFile()
+{
+    std::string now;
+    switch (place(&now)) {
+    case Place::AtItsName:
+        return true;
+    case Place::Moved:
+        logError("muxer: " + m_path + " was moved; it is completed as " + now);
+        m_path = now;
+        return true;
+    case Place::Removed:
+        break;
+    }
+    if (m_keepPath.empty())
+        return fail("muxer: " + m_path + " was removed", AVERROR(ENOENT));
+    // Only this process still holds the removed file: its bytes go whole
+    // into a new one, which nothing else may take meanwhile.
+    const int out = ::open(m_keepPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0)
+        return fail("muxer: " + m_path + " was removed and cannot be kept as " + m_keepPath, AVERROR(errno));
+    std::vector<char> block(1 << 16);
+    off_t at = 0;
+    int err = 0;
+    for (;;) {
+        const ssize_t got = ::pread(m_fileFd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            err = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t put = 0; put < got && !err;) {
+            const ssize_t n = ::write(out, block.data() + put, size_t(got - put));
+            if (n >= 0)
+                put += n;
+            else if (errno != EINTR)
+                err = errno;
+        }
+        if (err)
+            break;
+        at += got;
+    }
+    if (!err && ::fsync(out) != 0)
+        err = errno;
+    if (::close(out) != 0 && !err)
+        err = errno;
+    const std::string removed = std::exchange(m_path, m_keepPath);
+    // A part is still worth more than nothing: it is repaired as a file cut short.
+    if (err)
+        return fail("muxer: " + removed + " was removed; only a part of it is kept as " + m_path, AVERROR(err));
+    logError("muxer: " + removed + " was removed; it is kept as " + m_path);
+    return true;
 }
 
 void AudioMuxer::closeFile()

@@ -8,6 +8,7 @@
 #include "internal/inputmedia.h"
 #include "internal/pcmsizefields.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,6 +43,12 @@ public:
     // Whether the format can carry the codec.
     static bool canCarry(const AVOutputFormat *format, AVCodecID codec);
 
+    // A recording's file is followed where it goes (set before open): moved or
+    // renamed, with its folder or alone, it is completed under its new name;
+    // removed, it is written whole at the keep path when it is finished.
+    // Other outputs fail the flush that finds their name gone.
+    void setFollowsFile(bool follows) { m_follows = follows; }
+
     // Creates the file and writes its header for the encoder's stream, with
     // the container tags given (copied; may be null).
     bool open(const std::string &path, const AVOutputFormat *format, const AVCodecContext *encoder,
@@ -60,6 +67,17 @@ public:
     // Closes without completing (the file stays as it is on disk).
     void abandon();
 
+    // The followed file no longer has the name it was opened with, as the
+    // last flush found; it is still written. Read from any thread.
+    bool displaced() const { return m_displaced.load(); }
+    // Where the followed file is now: the name it was opened with, its new
+    // name, or "" once it has none (removed). After finish: where it was
+    // completed.
+    std::string currentPath() const;
+    // Where finish writes a followed file that has no name any more (never
+    // over another file); without one such a file is lost.
+    void keepRemovedAs(const std::string &path) { m_keepPath = path; }
+
     const std::string &path() const { return m_path; }
     const std::string &errorText() const { return m_error; }
     // FFmpeg's code of the last failure (AVERROR(errno) for a system error), 0 when none.
@@ -69,8 +87,19 @@ public:
     bool writeFailed() const { return m_writeFailed; }
 
 private:
+    enum class Place { AtItsName, Moved, Removed };
+
     bool fail(const std::string &what, int averr = 0);
+    bool complete(int64_t encodedSamples);
     void closeFile();
+    // Where the followed file is, told by the file itself (its new name in
+    // *now when moved).
+    Place place(std::string *now) const;
+    // Once FFmpeg has let go of the file: m_path names it where it is now, a
+    // removed one written whole at the keep path first.
+    bool settleFile();
+    // Lets go of the followed file.
+    void releaseFile();
 
     // RIFF/AIFF files carry their data length in the header; it is brought
     // up to date at every flush so that a file cut short still says how much
@@ -90,6 +119,12 @@ private:
     std::vector<OutputChapter> m_chapters; // for the normal-file rewrite
     int64_t m_lastFlushUs = 0;
     int64_t m_lastPtsUs = 0;
+    bool m_follows = false;
+    // Opened on the followed file as it is made: it holds the file, moved or
+    // removed, and tells where it is.
+    int m_fileFd = -1;
+    std::atomic<bool> m_displaced{false};
+    std::string m_keepPath;
 };
 
 // Copies every stream of `input` into a new file `output` of the given muxer

@@ -63,6 +63,14 @@ public:
     bool writeFailed() const { return m_workerFailed.load(); }
     // The same, kept until the next call, for the C interface.
     const char *errorTextForCaller() const;
+    // The recording's file lost the name it was opened with (moved or
+    // removed); the sound still goes into it.
+    bool fileMoved() const { return m_muxer.displaced(); }
+    // Where the file of the recording open (or last finished) is, kept
+    // until the next call; "" once it has no name.
+    const char *filePathForCaller() const;
+    // Where finish writes the file should it have no name by then.
+    bool keepRemovedAs(const std::string &path);
 
     enum class State { Idle, Open, Running, Paused, Stopped };
 
@@ -126,6 +134,7 @@ private:
     int m_errorCode = 0;
     std::string m_formatName; // the muxer of the open recording, for completing it after a failed write
     mutable std::string m_errorCopy; // what rz_recorder_error_text hands out
+    mutable std::string m_pathCopy;  // what rz_recorder_file_path hands out
 };
 
 } // namespace rz

@@ -1,7 +1,8 @@
 // A recording whose file cannot be written stops at once with one message
 // that says why: a disk that fills up (what reached it is completed, kept,
-// stored and listed), a folder removed while recording; the program records
-// again afterwards. A start that cannot create its file says why after
+// stored and listed), a folder removed or renamed while recording (the file
+// is finished where it is, or kept, and the message names it); the program
+// records again afterwards. A start that cannot create its file says why after
 // "Recording failed!" (a read-only disk, a folder that cannot be made).
 // A library file that cannot be written is reported with its reason, and
 // the next change writes it; at exit, the window waits for the library's
@@ -13,10 +14,13 @@
 #include "testsupport.h"
 
 #include "app/mainwindow.h"
+#include "common/qianyutil.h"
+#include "common/qrecordingmarker.h"
 #include "common/qvideosettingxml.h"
 #include "controls/selectrecordinputwgt.h"
 #include "library/qaudiofilechunk.h"
 #include "library/qfilelistwgt.h"
+#include "recorder/qrecordingfinisher.h"
 #include "recorder/qrecordobject.h"
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxmessagebox.h"
@@ -93,7 +97,8 @@ private slots:
     void init();
     void cleanup();
     void fullDiskStopsAndKeepsWhatWasWritten();
-    void removedFolderStopsTheRecording();
+    void folderGoneWhileRecording_data();
+    void folderGoneWhileRecording();
     void failedStartsSayWhy();
     void failedLibrarySaveSaysWhy();
     void failedSaveAtExitIsTold_data();
@@ -237,13 +242,29 @@ void TestDiskFaults::fullDiskStopsAndKeepsWhatWasWritten()
     QCOMPARE(closer.messages.size(), 2);
 }
 
-void TestDiskFaults::removedFolderStopsTheRecording()
+void TestDiskFaults::folderGoneWhileRecording_data()
 {
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("folder removed") << true;
+    QTest::newRow("folder renamed") << false;
+}
+
+void TestDiskFaults::folderGoneWhileRecording()
+{
+    // The file is finished where it is now, or written again whole at its
+    // own name in its folder made again; stored, listed and named there.
+    QFETCH(bool, removed);
     MainWindow &w = *m_window;
-    const QString folder = m_dir.filePath(QStringLiteral("doomed"));
+    const QString folder = m_dir.filePath(removed ? QStringLiteral("doomed") : QStringLiteral("renamed"));
     w.SetOutPath(folder + QLatin1Char('/'));
+    // What a kill as the file is completed would leave: the mark names where it is.
+    QSet<QString> markedAtFinish;
+    QRecordingFinisher::setBeforeFinishHook(
+        [&markedAtFinish] { markedAtFinish = QRecordingMarker::markedPaths(); });
+    const auto unhook = qScopeGuard([] { QRecordingFinisher::setBeforeFinishHook({}); });
     ModalCloser closer;
     QString path;
+    int serverBreaks = 0;
     {
         Playback tone(m_tone);
         SourceWitness server(AppFixture::deviceMonitor());
@@ -251,14 +272,38 @@ void TestDiskFaults::removedFolderStopsTheRecording()
         path = startWith(tone, server, started);
         QVERIFY2(!path.isEmpty(), "no recording started with the tone playing");
         QTRY_VERIFY_WITH_TIMEOUT(w.recordObject()->recordedTime() >= 1000000, 30000);
-        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(removed ? QDir(folder).removeRecursively() : QDir().rename(folder, folder + "-moved"));
         QTRY_COMPARE_WITH_TIMEOUT(closer.messages.size(), 1, 30000);
+        serverBreaks = server.breaks(440, started, std::chrono::steady_clock::now());
     }
-    QCOMPARE(closer.messages.first(),
-             QStringLiteral("Recording stopped: the folder %1 was removed. Nothing of it could be kept.").arg(folder));
+    const QString now = removed ? path : folder + "-moved/" + QFileInfo(path).fileName();
+    const QString length = QIAnyUtil::duration2String(w.recordObject()->recordedTime());
+    QCOMPARE(
+        closer.messages.first(),
+        removed
+            ? QStringLiteral("Recording stopped: the folder %1 was removed. What was recorded (%2) is saved "
+                             "again as %3.")
+                  .arg(folder, length, now)
+            : QStringLiteral("Recording stopped: the folder %1 was moved or renamed. The recording (%2) is "
+                             "finished where it is now: %3.")
+                  .arg(folder, length, now));
     verifyIdle();
-    QVERIFY(!rowOf(w.recordingsTable(), path));
-    QVERIFY(historyEntries(path).isEmpty());
+    QCOMPARE(markedAtFinish, QSet<QString>{now});
+    QAudioFileChunk *row = rowOf(w.recordingsTable(), now);
+    QVERIFY(row);
+    QCOMPARE(row->GetAudioState(), QAudioFileChunk::AudioNormal);
+    QCOMPARE(historyEntries(now).size(), 1);
+    QVERIFY(removed || (!rowOf(w.recordingsTable(), path) && historyEntries(path).isEmpty()));
+    // Completed: the header's length covers the sound, which is all there.
+    qint64 dataStart = 0, dataLength = 0;
+    QVERIFY(wavDataFields(now, dataStart, dataLength));
+    QCOMPARE(dataStart + dataLength, QFileInfo(now).size());
+    const MediaProbe::Decoded kept = MediaProbe::decode(now);
+    const double recorded = double(w.recordObject()->recordedTime()) / 1e6;
+    QVERIFY2(qAbs(kept.seconds() - recorded) < 0.1,
+             qPrintable(QStringLiteral("%1 %2").arg(kept.seconds()).arg(recorded)));
+    const QString holds = MediaProbe::holdsTheTone(kept, serverBreaks);
+    QVERIFY2(holds.isEmpty(), qPrintable(holds));
 
     recordsAgain(folder);
     QCOMPARE(closer.messages.size(), 1);

@@ -152,6 +152,8 @@ private slots:
     void fullDiskEndsTheRecordingWithItsReason_data();
     void fullDiskEndsTheRecordingWithItsReason();
     void aWriteRefusedOnlyAtTheLastFlushFailsTheRecording();
+    void fileMovedOrRemovedIsCompletedWhereItIs_data();
+    void fileMovedOrRemovedIsCompletedWhereItIs();
 
 private:
     QTemporaryDir m_dir;
@@ -728,6 +730,56 @@ void TestRecorderRole::aWriteRefusedOnlyAtTheLastFlushFailsTheRecording()
     QVERIFY(failed);
     QCOMPARE(code, ENOSPC);
     QVERIFY(!finished);
+}
+
+void TestRecorderRole::fileMovedOrRemovedIsCompletedWhereItIs_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("removed");
+    const auto formats = recordFormats();
+    for (int i = 0; i < formats.size(); ++i) {
+        QTest::newRow(qPrintable(formats[i].name + " folder renamed")) << i << false;
+        QTest::newRow(qPrintable(formats[i].name + " folder removed")) << i << true;
+    }
+}
+
+void TestRecorderRole::fileMovedOrRemovedIsCompletedWhereItIs()
+{
+    // The folder goes between two seconds of sound: the file takes both,
+    // where it was moved to, or written whole where it is kept.
+    QFETCH(int, index);
+    QFETCH(bool, removed);
+    const RecordFormat f = recordFormats().at(index);
+    const QString folder = m_dir.filePath(QString("away-%1-%2").arg(f.name).arg(removed));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/rec." + f.extension;
+    const QString now = removed ? m_dir.filePath("kept-" + f.name + "." + f.extension)
+                                : folder + "-moved/rec." + f.extension;
+    void *rec = rz_recorder_create(-1);
+    void *config = configFor(f);
+    QVERIFY(rz_recorder_open(rec, path.toUtf8().constData(), f.muxer.toUtf8().constData(), config));
+    QVERIFY(rz_recorder_run(rec));
+    const QVector<float> second = TestSupport::sineTone(440, 1.0);
+    pushTone(rec, false, second);
+    QTRY_VERIFY(rz_recorder_get_time(rec) >= 900000 && QFileInfo(path).size() > 0);
+    QVERIFY(removed ? QDir(folder).removeRecursively() : QDir().rename(folder, folder + "-moved"));
+    pushTone(rec, false, second, 44100);
+    QVERIFY(rz_recorder_stop(rec));
+    QVERIFY(rz_recorder_file_moved(rec));
+    QCOMPARE(QString::fromUtf8(rz_recorder_file_path(rec)), removed ? QString() : now);
+    if (removed)
+        QVERIFY(rz_recorder_keep_removed_as(rec, now.toUtf8().constData()));
+    QVERIFY(rz_recorder_finish(rec));
+    QCOMPARE(QString::fromUtf8(rz_recorder_file_path(rec)), now);
+    rz_config_release(config);
+    rz_recorder_release(rec);
+    const MediaProbe::Decoded d = MediaProbe::decode(now);
+    QVERIFY2(qAbs(d.seconds() - 2.0) <= 0.1, qPrintable(QString::number(d.seconds())));
+    QVERIFY(MediaProbe::toneShare(d.mono, 440) > 0.8);
+    // The length the file's header gives, as a player shows it.
+    const double length = MediaProbe::formatEntry(now, "duration").toDouble();
+    QVERIFY2(qAbs(length - 2.0) <= 0.25, qPrintable(QString::number(length)));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 QTEST_GUILESS_MAIN(TestRecorderRole)
