@@ -135,6 +135,8 @@ void TestDiskFaults::init()
 
 void TestDiskFaults::cleanup()
 {
+    // A recording a failed check left running is told of as the window goes.
+    ModalCloser closer;
     m_window.reset();
 }
 
