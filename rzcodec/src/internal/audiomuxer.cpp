@@ -178,7 +178,7 @@ bool AudioMuxer::open(const std::string &path, const AVOutputFormat *format,
         return fail("muxer: cannot create " + path, ret);
     }
     if (m_follows)
-        m_fileFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        m_fileFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     AVDictionary *opts = nullptr;
     m_fragmented = isMp4Family(format);
     // A fragmented file gets its chapters with the normal-file rewrite.
@@ -391,7 +391,9 @@ bool AudioMuxer::settleFile()
     if (m_keepPath.empty())
         return fail("muxer: " + m_path + " was removed", AVERROR(ENOENT));
     // Only this process still holds the removed file: its bytes go whole
-    // into a new one, which nothing else may take meanwhile.
+    // into a new one, which nothing else may take meanwhile. What is copied
+    // is freed as it goes (where the file system can), so that the copy
+    // needs no room for a second file.
     const int out = ::open(m_keepPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0)
         return fail("muxer: " + m_path + " was removed and cannot be kept as " + m_keepPath, AVERROR(errno));
@@ -415,6 +417,7 @@ bool AudioMuxer::settleFile()
         }
         if (err)
             break;
+        ::fallocate(m_fileFd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, got);
         at += got;
     }
     if (!err && ::fsync(out) != 0)

@@ -121,7 +121,7 @@ private:
     int64_t m_lastPtsUs = 0;
     bool m_follows = false;
     // Opened on the followed file as it is made: it holds the file, moved or
-    // removed, and tells where it is.
+    // removed, tells where it is, and frees what was copied of a removed one.
     int m_fileFd = -1;
     std::atomic<bool> m_displaced{false};
     std::string m_keepPath;

@@ -736,11 +736,13 @@ void TestRecorderRole::fileMovedOrRemovedIsCompletedWhereItIs_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("smallDisk"); // no room for a second copy
     const auto formats = recordFormats();
     for (int i = 0; i < formats.size(); ++i) {
-        QTest::newRow(qPrintable(formats[i].name + " folder renamed")) << i << false;
-        QTest::newRow(qPrintable(formats[i].name + " folder removed")) << i << true;
+        QTest::newRow(qPrintable(formats[i].name + " folder renamed")) << i << false << false;
+        QTest::newRow(qPrintable(formats[i].name + " folder removed")) << i << true << false;
     }
+    QTest::newRow("wav folder removed from a small disk") << 3 << true << true;
 }
 
 void TestRecorderRole::fileMovedOrRemovedIsCompletedWhereItIs()
@@ -749,11 +751,21 @@ void TestRecorderRole::fileMovedOrRemovedIsCompletedWhereItIs()
     // where it was moved to, or written whole where it is kept.
     QFETCH(int, index);
     QFETCH(bool, removed);
+    QFETCH(bool, smallDisk);
     const RecordFormat f = recordFormats().at(index);
-    const QString folder = m_dir.filePath(QString("away-%1-%2").arg(f.name).arg(removed));
+    const QString root = smallDisk ? m_dir.filePath("small-disk") : m_dir.path();
+    if (smallDisk
+        && (!QDir().mkpath(root)
+            || QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=512k", "tmpfs", root}) != 0))
+        QSKIP("mounting a tmpfs needs root");
+    const auto unmount = qScopeGuard([&] {
+        if (smallDisk)
+            QProcess::execute("umount", {"-l", root});
+    });
+    const QString folder = QString("%1/away-%2-%3").arg(root, f.name).arg(removed);
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/rec." + f.extension;
-    const QString now = removed ? m_dir.filePath("kept-" + f.name + "." + f.extension)
+    const QString now = removed ? QString("%1/kept-%2.%3").arg(root, f.name, f.extension)
                                 : folder + "-moved/rec." + f.extension;
     void *rec = rz_recorder_create(-1);
     void *config = configFor(f);
