@@ -1279,6 +1279,7 @@ void HistoryDocument::take(QString rootName, Attributes rootAttributes, QVector<
     m_rootAttributes = std::move(rootAttributes);
     m_entries = std::move(entries);
     m_gaps = 0;
+    m_closedTo = -1;
     // Made where the parse ran (the start's worker), not by the first lookup.
     rebuildIndex();
 }
@@ -1590,29 +1591,39 @@ void HistoryDocument::rebuildIndex()
         indexEntry(i);
 }
 
-void HistoryDocument::closeGaps()
+void HistoryDocument::closeSomeGaps(int steps)
 {
-    if (m_gaps == 0)
-        return;
-    // Each entry moves back by the gaps before it; its slot stays where its
-    // hash put it and only learns its new index.
-    QVector<int> moved(m_entries.size());
-    int kept = 0;
-    for (int i = 0; i < m_entries.size(); ++i) {
-        moved[i] = kept;
-        if (!m_entries.at(i).isEmpty()) {
-            if (kept != i)
-                m_entries[kept] = std::move(m_entries[i]);
-            ++kept;
-        }
+    const int size = m_entries.size();
+    for (; steps > 0 && m_closingAt < size; --steps, ++m_closingAt) {
+        if (m_entries.at(m_closingAt).isEmpty())
+            continue;
+        // Only empty entries lie between: file order is kept.
+        if (m_closingAt != m_closedTo)
+            moveEntry(m_closingAt, m_closedTo);
+        ++m_closedTo;
     }
-    m_entries.resize(kept);
-    m_gaps = 0;
-    if (!indexed())
+    if (m_closingAt < size)
         return;
-    for (quint32 &slot : m_slots)
-        if (slot != 0)
-            slot = (slot & ~kIndexMask) | quint32(moved.at(int(slot & kIndexMask) - 1) + 1);
+    // What follows the last entry kept is empty.
+    m_gaps -= size - m_closedTo;
+    m_entries.resize(m_closedTo);
+    m_closedTo = -1;
+}
+
+void HistoryDocument::moveEntry(int from, int to)
+{
+    Text path;
+    if (indexed() && pathOf(m_entries.at(from), path)) {
+        // Its slot stays where its hash put it and only learns its new index.
+        const quint32 mask = quint32(m_slots.size() - 1);
+        quint32 *table = m_slots.data();
+        quint32 at = quint32(pathHash(path.data, path.size)) & mask;
+        while (table[at] != 0 && (table[at] & kIndexMask) != quint32(from + 1))
+            at = (at + 1) & mask;
+        if (table[at] != 0)
+            table[at] = (table[at] & ~kIndexMask) | quint32(to + 1);
+    }
+    m_entries[to] = std::move(m_entries[from]);
 }
 
 void HistoryDocument::append(Entry entry)
@@ -1639,8 +1650,12 @@ void HistoryDocument::replace(int index, Entry entry)
         remove(index);
         return;
     }
-    if (m_entries.at(index).isEmpty())
+    if (m_entries.at(index).isEmpty()) {
         --m_gaps;
+        // A gap the pass went over is taken again: it goes on from there.
+        if (m_closedTo >= 0 && index >= m_closedTo && index < m_closingAt)
+            m_closingAt = index;
+    }
     unindexEntry(index);
     m_entries[index] = std::move(entry);
     indexEntry(index);
@@ -1660,10 +1675,14 @@ void HistoryDocument::remove(const QVector<int> &indexes)
         m_entries[index] = Entry();
         ++m_gaps;
     }
-    // Closed once they are a quarter of the entries: each removal pays for
-    // its share of the one pass.
-    if (m_gaps > 64 && 4 * m_gaps > m_entries.size())
-        closeGaps();
+    // Closed once they are a quarter of the entries, a share of the pass
+    // with each removal: no removal pays for a pass over the whole history.
+    if (m_closedTo < 0 && m_gaps > 64 && 4 * m_gaps > m_entries.size()) {
+        m_closedTo = 0;
+        m_closingAt = 0;
+    }
+    if (m_closedTo >= 0)
+        closeSomeGaps(kCloseSteps * std::max(1, int(indexes.size())));
 }
 
 void HistoryDocument::visitMatches(const QString &path, bool normaliseSeparators, const IndexVisitor &visit) const

@@ -232,9 +232,10 @@ public:
     static QString normalisedPath(QString path);
 
     // The entries in file order. An entry removed leaves an empty one in
-    // its place (Entry::isEmpty) until the gaps are closed, which happens
-    // rarely, so that a removal costs no more in a large history than in a
-    // small one: a reader passes over empty entries.
+    // its place (Entry::isEmpty) until the gaps are closed, a few entries
+    // moved up with each later removal, so that a removal costs no more in
+    // a large history than in a small one: a reader passes over empty
+    // entries, and an entry's index holds only until the next removal.
     const QVector<Entry> &entries() const { return m_entries; }
     // The entries that are not empty.
     int count() const { return m_entries.size() - m_gaps; }
@@ -243,8 +244,7 @@ public:
     // An empty entry removes the one at index.
     void replace(int index, Entry entry);
     void remove(int index);
-    // Several at once (any order, duplicates ignored): the gaps are closed
-    // at most once.
+    // Several at once (any order, duplicates ignored).
     void remove(const QVector<int> &indexes);
 
     // Index of the first entry whose "Converted_path_" matches; -1 when
@@ -293,8 +293,15 @@ private:
     void unindexEntry(int index);
     // The table made again for the entries as they are.
     void rebuildIndex();
-    // The gaps of removed entries closed, the index following.
-    void closeGaps();
+    // Once the gaps are a quarter of the entries, a pass closes them: each
+    // removal moves up to `steps` entries on, so that the pass has ended
+    // before as many again are removed. Entries before m_closedTo hold no gap
+    // the pass left, those from there to m_closingAt are empty; m_closedTo
+    // is -1 while no pass runs.
+    void closeSomeGaps(int steps);
+    static constexpr int kCloseSteps = 8;
+    // The entry at from moved to the empty place to, the index following.
+    void moveEntry(int from, int to);
     bool indexed() const { return !m_slots.isEmpty(); }
 
     QString m_rootName;
@@ -303,6 +310,8 @@ private:
     QVector<quint32> m_slots;
     int m_used = 0; // slots in use
     int m_gaps = 0; // empty entries
+    int m_closedTo = -1;
+    int m_closingAt = 0;
     bool m_twice = false; // an entry was indexed under a path indexed before
 };
 

@@ -1,6 +1,7 @@
 #include "common/qvideosettingxml.h"
 
 #include "common/commonlog.h"
+#include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/statefile.h"
 #include "common/statefileaside.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,83 @@ void forgetDocument(const QString &path)
     DocumentCache &cache = documentCache();
     QMutexLocker lock(&cache.mutex);
     cache.files.remove(path);
+}
+
+// The changes of each settings file that the disk refused to save, oldest
+// first, until a save of the file holds them. Added and settled only under
+// the file's lock; read by any reader.
+struct OwedSettings
+{
+    struct Change
+    {
+        quint64 number;
+        std::function<void(QDomDocument &)> change;
+    };
+    struct File
+    {
+        std::vector<Change> changes;
+        QString failure; // why its last save failed
+    };
+    QMutex mutex;
+    QHash<QString, File> files;
+    quint64 last = 0;
+};
+
+OwedSettings &owedSettings()
+{
+    static OwedSettings owed;
+    return owed;
+}
+
+// The number of the newest change owed to the file; 0 when none is.
+quint64 lastOwed(const QString &path)
+{
+    OwedSettings &owed = owedSettings();
+    QMutexLocker lock(&owed.mutex);
+    const auto found = owed.files.constFind(path);
+    return found == owed.files.constEnd() ? 0 : found->changes.back().number;
+}
+
+// The file holds the owed changes up to upTo now (or one it refuses for
+// what it holds: never to be written): they are owed no more.
+void settleOwed(const QString &path, quint64 upTo)
+{
+    if (upTo == 0)
+        return;
+    OwedSettings &owed = owedSettings();
+    QMutexLocker lock(&owed.mutex);
+    const auto found = owed.files.find(path);
+    if (found == owed.files.end())
+        return;
+    auto &changes = found->changes;
+    changes.erase(changes.begin(),
+                  std::find_if(changes.begin(), changes.end(),
+                               [upTo](const OwedSettings::Change &c) { return c.number > upTo; }));
+    if (changes.empty()) {
+        qCInfo(lcCommon).noquote() << QStringLiteral(
+                                          "%1 is saved with the changes its failed saves kept (%2)")
+                                          .arg(path, found->failure);
+        owed.files.erase(found);
+    }
+}
+
+// The file as a reader of this process sees it: with the changes still owed
+// to it made on doc (on a copy first when doc is shared with the cache).
+void withOwedChanges(const QString &path, QDomDocument &doc, bool shared)
+{
+    std::vector<OwedSettings::Change> changes;
+    {
+        OwedSettings &owed = owedSettings();
+        QMutexLocker lock(&owed.mutex);
+        const auto found = owed.files.constFind(path);
+        if (found == owed.files.constEnd())
+            return;
+        changes = found->changes;
+    }
+    if (shared)
+        doc = doc.cloneNode(true).toDocument();
+    for (const OwedSettings::Change &c : changes)
+        c.change(doc);
 }
 
 // Finds, and when `change` is set mends, what no file can hold below node:
@@ -373,15 +452,16 @@ bool QVideoSettingXml::isValidFile(const QString &path, QDomDocument &doc)
         return false;
     // The caller may change its document; the shared one stays as read.
     doc = shared.cloneNode(true).toDocument();
+    withOwedChanges(path, doc, false);
     return true;
 }
 
 bool QVideoSettingXml::writeFileAtomically(const QString &path, const QByteArray &bytes,
-                                           const std::function<void(int fd)> &beforeCommit)
+                                           const std::function<void(int fd)> &beforeCommit, QString *reason)
 {
     return writeFileAtomically(
-        path, [&bytes](const std::function<bool(const QByteArray &)> &write) { return write(bytes); },
-        nullptr, beforeCommit);
+        path, [&bytes](const std::function<bool(const QByteArray &)> &write) { return write(bytes); }, reason,
+        beforeCommit);
 }
 
 bool QVideoSettingXml::lockedToSave(const QString &path, const StateFileLocker &lock)
@@ -456,7 +536,7 @@ bool QVideoSettingXml::SaveXml(const QString &path, const QDomDocument &doc)
 }
 
 bool QVideoSettingXml::saveDocument(const QString &path, const QDomDocument &doc,
-                                    const std::function<void(int fd)> &beforeCommit)
+                                    const std::function<void(int fd)> &beforeCommit, QString *notWritten)
 {
     forgetDocument(path);
     // The DOM writes names and characters as it is given them, even those
@@ -490,13 +570,14 @@ bool QVideoSettingXml::saveDocument(const QString &path, const QDomDocument &doc
                    .arg(maxBytesOf(path));
         return false;
     }
-    return writeFileAtomically(path, bytes, beforeCommit);
+    return writeFileAtomically(path, bytes, beforeCommit, notWritten);
 }
 
 bool QVideoSettingXml::loadOrCreate(const QString &path, QDomDocument &doc)
 {
     if (!QFileInfo::exists(path)) {
         doc = newDocument();
+        withOwedChanges(path, doc, false);
         return true;
     }
     return isValidFile(path, doc);
@@ -504,8 +585,9 @@ bool QVideoSettingXml::loadOrCreate(const QString &path, QDomDocument &doc)
 
 bool QVideoSettingXml::loadExisting(const QString &path, QDomDocument &doc)
 {
+    // A file whose first save is owed is there for this process.
     if (!QFileInfo::exists(path))
-        return false;
+        return lastOwed(path) != 0 && loadOrCreate(path, doc);
     return isValidFile(path, doc);
 }
 
@@ -539,30 +621,93 @@ bool QVideoSettingXml::SetItemValue(const QString &group, const QString &key,
     return setItemValues(group, {{key, value}}, file);
 }
 
-bool QVideoSettingXml::changeXml(const QString &path, bool createMissing,
-                                 const std::function<XmlEdit(QDomDocument &doc)> &change)
+bool QVideoSettingXml::changeXml(const QString &path, bool createMissing, const XmlChange &change)
 {
     const StateFileLocker lock(path);
     if (!lockedToSave(path, lock))
         return false;
+    // Read with the changes owed to it, which change only under this lock.
+    const quint64 owed = lastOwed(path);
     QDomDocument doc;
     if (!(createMissing ? loadOrCreate(path, doc) : loadExisting(path, doc)))
         return false;
     switch (change(doc)) {
     case XmlEdit::Save:
-        return SaveXml(path, doc);
+        break;
     case XmlEdit::Keep:
         return true;
     case XmlEdit::Refuse:
-        break;
+        return false;
     }
+    QString notWritten;
+    if (saveDocument(path, doc, {}, &notWritten)) {
+        settleOwed(path, owed);
+        return true;
+    }
+    // The history's own writer keeps what it could not write.
+    if (!notWritten.isEmpty() && path != historyFilePath())
+        owe(path, change, notWritten);
     return false;
+}
+
+void QVideoSettingXml::owe(const QString &path, const XmlChange &change, const QString &reason)
+{
+    OwedSettings &owed = owedSettings();
+    bool first = false;
+    {
+        QMutexLocker lock(&owed.mutex);
+        OwedSettings::File &file = owed.files[path];
+        first = file.changes.empty();
+        file.changes.push_back({++owed.last, [change](QDomDocument &doc) { change(doc); }});
+        file.failure = reason;
+    }
+    qCWarning(lcCommon).noquote() << path << "keeps the change in memory until it can be saved";
+    if (first)
+        HistoryWriter::instance().owe(path, [path](QString *why) { return saveOwed(path, why); });
+}
+
+bool QVideoSettingXml::saveOwed(const QString &path, QString *reason)
+{
+    const StateFileLocker lock(path);
+    if (!lockedToSave(path, lock)) {
+        *reason = lock.errorString();
+        return false;
+    }
+    const quint64 owed = lastOwed(path);
+    if (owed == 0)
+        return true;
+    QDomDocument doc;
+    if (!loadOrCreate(path, doc)) {
+        *reason = QStringLiteral("cannot be read");
+        return false;
+    }
+    QString notWritten;
+    if (!saveDocument(path, doc, {}, &notWritten) && !notWritten.isEmpty()) {
+        *reason = notWritten;
+        OwedSettings &settings = owedSettings();
+        QMutexLocker held(&settings.mutex);
+        settings.files[path].failure = notWritten;
+        return false;
+    }
+    settleOwed(path, owed);
+    return true;
+}
+
+QStringList QVideoSettingXml::unsavedSettings()
+{
+    QStringList unsaved;
+    OwedSettings &owed = owedSettings();
+    QMutexLocker lock(&owed.mutex);
+    for (auto it = owed.files.cbegin(); it != owed.files.cend(); ++it)
+        unsaved << QStringLiteral("%1 %2").arg(it.key(), it->failure);
+    unsaved.sort();
+    return unsaved;
 }
 
 bool QVideoSettingXml::setItemValues(const QString &group, const QList<QPair<QString, QString>> &values,
                                      const QString &file)
 {
-    return changeXml(file.isEmpty() ? preferencesFilePath() : file, true, [&](QDomDocument &doc) {
+    return changeXml(file.isEmpty() ? preferencesFilePath() : file, true, [group, values](QDomDocument &doc) {
         QDomElement root = ensureRoot(doc);
         QDomElement groupElement = root.firstChildElement(group);
         bool changed = groupElement.isNull();
@@ -594,6 +739,7 @@ QList<QString> QVideoSettingXml::getItemValues(const QString &group,
     if (QFileInfo::exists(path)) {
         if (!readShared(path, doc))
             return results;
+        withOwedChanges(path, doc, true);
         const QDomElement groupElement = doc.documentElement().firstChildElement(group);
         if (!groupElement.isNull()) {
             // A read that finds everything in place leaves the file alone.
@@ -606,7 +752,7 @@ QList<QString> QVideoSettingXml::getItemValues(const QString &group,
         }
     }
     // The group is made, unless another copy made it meanwhile.
-    changeXml(path, true, [&group](QDomDocument &changed) {
+    changeXml(path, true, [group](QDomDocument &changed) {
         QDomElement root = ensureRoot(changed);
         if (!root.firstChildElement(group).isNull())
             return XmlEdit::Keep;
@@ -619,24 +765,22 @@ QList<QString> QVideoSettingXml::getItemValues(const QString &group,
 QString QVideoSettingXml::readStoringDefault(const QString &group, const QString &key,
                                              const QString &defaultValue, const QString &file)
 {
-    QString result = defaultValue;
-    changeXml(file.isEmpty() ? preferencesFilePath() : file, true, [&](QDomDocument &doc) {
+    const QString path = file.isEmpty() ? preferencesFilePath() : file;
+    changeXml(path, true, [group, key, defaultValue](QDomDocument &doc) {
         QDomElement root = ensureRoot(doc);
         QDomElement groupElement = root.firstChildElement(group);
         if (groupElement.isNull()) {
             groupElement = doc.createElement(group);
             groupElement.setAttribute(key, defaultValue);
             root.appendChild(groupElement);
-        } else {
-            const QString stored = groupElement.attribute(key);
-            if (stored.isEmpty())
-                groupElement.setAttribute(key, defaultValue);
-            else
-                result = stored;
+        } else if (groupElement.attribute(key).isEmpty()) {
+            groupElement.setAttribute(key, defaultValue);
         }
         return XmlEdit::Save;
     });
-    return result;
+    // Read back as stored (or as owed): the change may run again later, so
+    // it hands nothing out.
+    return getItemValues(group, {{key, defaultValue}}, path).constFirst();
 }
 
 QString QVideoSettingXml::getCaptureImgSuffix()

@@ -49,6 +49,15 @@ public:
     // stays as it was and the result is false. Names and characters no file
     // can hold are left out, with a warning.
     static bool SaveXml(const QString &path, const QDomDocument &doc);
+    // A change of a settings file (the preferences, the playlists, the
+    // formats, ...) is saved at once, and the call says whether it was. One
+    // the disk refused (full, a folder no one may write in) stays owed: it
+    // is the file for every reader in this process, is made again on the
+    // file by its next save, and is tried again on the history writer's
+    // thread until it lands (as the history's writes are, see
+    // common/historywriter.h; waitForHistory tries it once more). These are
+    // the files whose changes are owed, each with why its last save failed.
+    static QStringList unsavedSettings();
 
     // ---- Preferences (an empty file means "AudioDefaultSetting.xml") ----
     // The attribute key of the group element, or defaultValue when it is
@@ -93,17 +102,20 @@ public:
     // file is written behind it by the history writer (common/historywriter.h),
     // which reports a write that failed. A change that could be made returns
     // true; whether it reached the disk is told by whenHistoryWritten, by
-    // the writer's writeFailed, and by waitForHistory, which waits for the
-    // writes on their way: false when the file does not hold every change
-    // (a write failed, or a change was refused because the file cannot be
-    // read, and no write succeeded since; reason says why). Running
+    // the writer's writeFailed, and by waitForHistory, which tries once more
+    // every write still owed (one that failed is tried again until it
+    // lands, see common/historywriter.h) and waits for the writes on their
+    // way: false when the file does not hold every change (a write failed,
+    // or a change was refused because the file cannot be read, and no write
+    // succeeded since; reason says why). Running
     // copies of the program save one at a time, each taking in what the
     // others wrote since it last read the file: both copies' changes stay.
     static bool waitForHistory(QString *reason = nullptr);
     // Calls done on context's thread (call this from there) once the
     // changes made so far are in the file (true) or their write failed
-    // (false, with the reason; they stay the history in memory and go with
-    // the next change). Nothing is called when context goes first.
+    // (false, with the reason; they stay the history in memory and are
+    // tried again until they land). Nothing is called when context goes
+    // first.
     static void whenHistoryWritten(QObject *context,
                                    std::function<void(bool written, const QString &reason)> done);
     // While context lives, the history in memory is the one it shows: no
@@ -141,6 +153,22 @@ public:
     // The same for many paths at once (one look for the history, not one
     // per path), in their order.
     static QVector<std::optional<convertedInfo>> GetConvertedInfos(const QStringList &paths);
+    // The entries that hold a path's record at one instant, in file order
+    // (none when it has no record): shared with the history, so that holding
+    // them unpacks and copies nothing, and read on any thread.
+    using HeldRecord = QVector<HistoryDocument::Entry>;
+    // Each path's, in their order, found by the history's index.
+    static QVector<HeldRecord> holdRecords(const QStringList &paths);
+    // The record they hold, as GetConvertedInfo gave it then; nothing for
+    // none. Safe on any thread.
+    static std::optional<convertedInfo> readHeldRecord(const HeldRecord &held);
+    // What each path's record is now against the one held: none, the same
+    // entries (byte for byte), or another.
+    enum class HeldState { None, Same, Other };
+    static QVector<HeldState> heldStates(const QStringList &paths, const QVector<HeldRecord> &held);
+    // Called on the reading thread with each record unpacked from the
+    // history (tests count where records are read); null for none.
+    static void setRecordReadHook(void (*hook)());
     // Takes the records of the paths out of the playlist name, in one
     // change; the other fields stay. Which paths have a record, in their
     // order: one without stays as it is.
@@ -307,10 +335,14 @@ private:
     // Replaces the file with the bytes or leaves it untouched. A symbolic
     // link to nothing at the path is replaced, never written through.
     static bool writeFileAtomically(const QString &path, const QByteArray &bytes,
-                                    const std::function<void(int fd)> &beforeCommit = {});
-    // SaveXml, handing beforeCommit to the atomic write.
+                                    const std::function<void(int fd)> &beforeCommit = {},
+                                    QString *reason = nullptr);
+    // SaveXml, handing beforeCommit to the atomic write. notWritten, when
+    // given, says why the disk did not take the file (empty when the
+    // document itself was refused, or it was saved).
     static bool saveDocument(const QString &path, const QDomDocument &doc,
-                             const std::function<void(int fd)> &beforeCommit = {});
+                             const std::function<void(int fd)> &beforeCommit = {},
+                             QString *notWritten = nullptr);
     // The same for bytes made a piece at a time: produce hands each piece
     // to the writer it is given and returns false to give up (having set
     // reason, when given, to why), as does the writer when a write fails;
@@ -354,11 +386,15 @@ private:
     // hands it to the history writer.
     static HistoryEdit changeHistory(bool createMissing, const HistoryChange &change);
     static void postHistoryWrite(const QString &file);
+    // A write of the history held is owed, as after a change (a file found
+    // damaged or removed could not be written back).
+    static void oweHistoryWrite(const QString &file);
     // Asks the writer to take in what another writer changed in the file.
     static void postHistoryLook(const QString &file);
     // The change that adds the entries of another history (recovered, or
-    // the one held) that the document lacks (all of them to an empty one).
-    static HistoryChange addingEntriesOf(const HistoryDocument &recovered);
+    // the one held) whose paths neither the document nor remade has (all
+    // of them to an empty one, when remade is empty too).
+    static HistoryChange addingEntriesOf(const HistoryDocument &recovered, const HistoryDocument &remade);
     // The writer's part of a save, under the lock of the running copies:
     // the pending changes are made again on what another copy wrote since
     // this one last read or wrote the file; then the file, then the cache.
@@ -388,12 +424,20 @@ private:
     // What a change of a settings file asks for: the document saved, the
     // file kept as it is (a success), or nothing done (a failure).
     enum class XmlEdit { Save, Keep, Refuse };
+    using XmlChange = std::function<XmlEdit(QDomDocument &doc)>;
     // One load-modify-save of a settings file, under the lock that running
     // copies of the program share: the file as it is now (read again when
-    // another copy changed it), the change, the save. A missing file is a
-    // new document when createMissing is set, else a failure.
-    static bool changeXml(const QString &path, bool createMissing,
-                          const std::function<XmlEdit(QDomDocument &doc)> &change);
+    // another copy changed it) with the changes still owed to it, the
+    // change, the save. A missing file is a new document when createMissing
+    // is set, else a failure. A save the disk refuses keeps the change
+    // owed: it runs again on every read and save of the file, on any
+    // thread, so it holds copies of what it needs and changes doc alone.
+    static bool changeXml(const QString &path, bool createMissing, const XmlChange &change);
+    // Keeps change owed to the file, whose save failed for reason, and has
+    // the history writer try it again.
+    static void owe(const QString &path, const XmlChange &change, const QString &reason);
+    // The history writer's retry of a file's owed changes, under its lock.
+    static bool saveOwed(const QString &path, QString *reason);
     // Stores several keys of one group with a single save; an empty file
     // means the preferences file.
     static bool setItemValues(const QString &group, const QList<QPair<QString, QString>> &values,

@@ -52,7 +52,7 @@ std::optional<QualitySet> QVideoSettingXml::GetDefaultFormat(const QString &form
 
 bool QVideoSettingXml::SetDefaultFormat(const QString &formatId, const QualitySet &set)
 {
-    return changeXml(defaultFormatFilePath(), true, [&](QDomDocument &doc) {
+    return changeXml(defaultFormatFilePath(), true, [formatId, set](QDomDocument &doc) {
         QDomElement root = ensureRoot(doc);
         QDomElement entry = findFormatEntry(root, formatId);
         if (entry.isNull()) {
@@ -76,7 +76,7 @@ bool QVideoSettingXml::SetDefaultFormat(const QString &formatId, const QualitySe
 bool QVideoSettingXml::SetDefaultFormatValue(const QString &formatId, const QString &name,
                                              const QString &value)
 {
-    return changeXml(defaultFormatFilePath(), false, [&](QDomDocument &doc) {
+    return changeXml(defaultFormatFilePath(), false, [formatId, name, value](QDomDocument &doc) {
         QDomElement entry = findFormatEntry(doc.documentElement(), formatId);
         if (entry.isNull())
             return XmlEdit::Refuse;

@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -268,10 +269,15 @@ bool editEachEntry(HistoryDocument &doc, const QString &path,
     return changed;
 }
 
+// Told of each record unpacked (QVideoSettingXml::setRecordReadHook).
+std::atomic<void (*)()> recordReadHook{nullptr};
+
 // The record of one entry of the parsed form, as the stream reader makes it:
 // one walk over the entry's attributes, told apart by their names' numbers.
 convertedInfo recordOf(const HistoryDocument::Entry &entry, SharedTexts *shared = nullptr)
 {
+    if (void (*hook)() = recordReadHook.load(std::memory_order_relaxed))
+        hook();
     convertedInfo info;
     const int children = entry.childCount();
     for (int n = 1; n < children; ++n)
@@ -844,10 +850,11 @@ void QVideoSettingXml::refuseChange(const QString &reason)
         emit HistoryWriter::instance().writeFailed(file, reason);
 }
 
-QVideoSettingXml::HistoryChange QVideoSettingXml::addingEntriesOf(const HistoryDocument &recovered)
+QVideoSettingXml::HistoryChange QVideoSettingXml::addingEntriesOf(const HistoryDocument &recovered,
+                                                                  const HistoryDocument &remade)
 {
-    return [recovered](HistoryDocument &doc) {
-        if (doc.count() == 0) {
+    return [recovered, remade](HistoryDocument &doc) {
+        if (doc.count() == 0 && remade.count() == 0) {
             doc = recovered;
             return true;
         }
@@ -856,7 +863,7 @@ QVideoSettingXml::HistoryChange QVideoSettingXml::addingEntriesOf(const HistoryD
         bool added = false;
         for (const HistoryDocument::Entry &entry : recovered.entries()) {
             const QString path = entry.attribute(nameOf(Name::ConvertedPath));
-            if (entry.isEmpty() || doc.findEntry(path, false) >= 0)
+            if (entry.isEmpty() || doc.findEntry(path, false) >= 0 || remade.findEntry(path, false) >= 0)
                 continue;
             doc.append(entry);
             added = true;
@@ -920,6 +927,21 @@ void QVideoSettingXml::postHistoryWrite(const QString &file)
     });
     QMutexLocker lock(&cache.mutex);
     cache.ticket = qMax(cache.ticket, ticket);
+}
+
+void QVideoSettingXml::oweHistoryWrite(const QString &file)
+{
+    ParsedHistory &cache = parsedHistory();
+    {
+        QMutexLocker lock(&cache.mutex);
+        if (!cache.valid || cache.path != file)
+            return;
+        // A change that changes nothing: the write it asks for writes the
+        // history held.
+        cache.pending.push_back({++cache.generation, [](HistoryDocument &) { return false; }});
+        cache.unwritten = true;
+    }
+    postHistoryWrite(file);
 }
 
 // What a read of the history under the writer's lock found lost to
@@ -1062,12 +1084,25 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
             return false;
         if (loss.removed && doc.count() == 0)
             loss.removed = false; // nothing held, nothing lost
-        // What something else damaged or removed loses nothing this copy
-        // holds: its records are written back beside what could be read.
-        if (loss.happened())
-            addingEntriesOf(doc)(current);
-        for (const ParsedHistory::Pending &p : changes)
-            p.change(current);
+        if (loss.happened() && current.count() == 0) {
+            // Nothing could be read: the history this copy holds, its
+            // changes made, is the file.
+            current = doc;
+        } else {
+            // What something else damaged or removed loses nothing this
+            // copy holds: its records the file lacks join it by path, but
+            // for those the changes make again themselves (made once more
+            // on a record that holds them already, a record stored and then
+            // renamed would come twice).
+            if (loss.happened()) {
+                HistoryDocument remade = current;
+                for (const ParsedHistory::Pending &p : changes)
+                    p.change(remade);
+                addingEntriesOf(doc, remade)(current);
+            }
+            for (const ParsedHistory::Pending &p : changes)
+                p.change(current);
+        }
         if (followed) {
             changedPaths = HistoryDocument::changedPaths(doc, current);
             for (QString &path : changedPaths)
@@ -1093,11 +1128,17 @@ bool QVideoSettingXml::writeHistory(const QString &file, QString *reason, bool l
         tellFollowers(cache, changedPaths);
         return true;
     }
-    // A failed write leaves the changes pending in memory, so that the next
-    // save carries them too (and a damaged file where it was).
+    // A failed write leaves the changes pending in memory, owed: the writer
+    // tries it again, and the next save carries them too (and a damaged
+    // file stays where it was).
     QByteArray sum;
-    if (!writeHistoryFile(file, doc, reason, loss.aside.get(), &sum))
+    if (!writeHistoryFile(file, doc, reason, loss.aside.get(), &sum)) {
+        // A file a look found damaged or removed holds what this copy holds
+        // only once it is written back: that is owed as a change is.
+        if (lookOnly)
+            oweHistoryWrite(file);
         return false;
+    }
     const StateFile::Signature written = StateFile::signature(file);
     const quint64 saves = fileLock.isLocked() ? fileLock.countSave() : 0;
     if (loss.aside) {
@@ -1179,6 +1220,9 @@ void QVideoSettingXml::followHistory(QObject *context, std::function<void(const 
         if (!watcher->files().contains(file) && QFileInfo::exists(file))
             watcher->addPath(file);
         postHistoryLook(file);
+        // What kept a write from landing (a folder or a link at the file's
+        // path, a folder no one could write in) may be gone.
+        HistoryWriter::instance().retryWhereChanged();
     };
     QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, look);
     QObject::connect(watcher, &QFileSystemWatcher::fileChanged, watcher, look);
@@ -1188,6 +1232,9 @@ void QVideoSettingXml::followHistory(QObject *context, std::function<void(const 
 
 bool QVideoSettingXml::waitForHistory(QString *reason)
 {
+    // What is owed is tried once more, whatever its wait: at exit this is
+    // the last try.
+    HistoryWriter::instance().retryOwed();
     HistoryWriter::instance().waitForIdle();
     // A failed write leaves its changes unwritten until a later one
     // succeeds: what counts is whether the file holds them now.
@@ -1267,6 +1314,52 @@ QVector<std::optional<convertedInfo>> QVideoSettingXml::GetConvertedInfos(const 
         records[i] = recordOfEntries(doc, indexes);
     });
     return records;
+}
+
+QVector<QVideoSettingXml::HeldRecord> QVideoSettingXml::holdRecords(const QStringList &paths)
+{
+    QVector<HeldRecord> held(paths.size());
+    lookUpEntries(paths, [&held](int i, const HistoryDocument &doc, const QVector<int> &indexes) {
+        held[i].reserve(indexes.size());
+        for (const int index : indexes)
+            held[i].append(doc.entries().at(index));
+    });
+    return held;
+}
+
+std::optional<convertedInfo> QVideoSettingXml::readHeldRecord(const HeldRecord &held)
+{
+    if (held.isEmpty())
+        return std::nullopt;
+    if (held.size() == 1)
+        return recordOf(held.first());
+    // Several entries of one file: read as the history would read them.
+    HistoryDocument doc;
+    QVector<int> indexes;
+    for (const HistoryDocument::Entry &entry : held) {
+        indexes << doc.entries().size();
+        doc.append(entry);
+    }
+    return recordOfEntries(doc, indexes);
+}
+
+QVector<QVideoSettingXml::HeldState> QVideoSettingXml::heldStates(const QStringList &paths,
+                                                                  const QVector<HeldRecord> &held)
+{
+    QVector<HeldState> states(paths.size(), HeldState::None);
+    lookUpEntries(paths, [&](int i, const HistoryDocument &doc, const QVector<int> &indexes) {
+        const HeldRecord was = held.value(i);
+        bool same = was.size() == indexes.size();
+        for (int k = 0; same && k < indexes.size(); ++k)
+            same = doc.entries().at(indexes.at(k)) == was.at(k);
+        states[i] = same ? HeldState::Same : HeldState::Other;
+    });
+    return states;
+}
+
+void QVideoSettingXml::setRecordReadHook(void (*hook)())
+{
+    recordReadHook.store(hook, std::memory_order_relaxed);
 }
 
 QVector<bool> QVideoSettingXml::editEntries(const QStringList &paths, const EntryEdit &edit)

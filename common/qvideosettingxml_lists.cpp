@@ -23,7 +23,7 @@ QDomElement lastPlayList(const QDomElement &root, const QString &name)
 
 bool QVideoSettingXml::AppendPlayList(const QString &name)
 {
-    return changeXml(playListFilePath(), true, [&name](QDomDocument &doc) {
+    return changeXml(playListFilePath(), true, [name](QDomDocument &doc) {
         QDomElement list = doc.createElement(QStringLiteral("List_name"));
         list.setAttribute(kListName, name);
         return ensureRoot(doc).appendChild(list).isNull() ? XmlEdit::Refuse : XmlEdit::Save;
@@ -32,7 +32,7 @@ bool QVideoSettingXml::AppendPlayList(const QString &name)
 
 bool QVideoSettingXml::RemovePlayList(const QString &name)
 {
-    return changeXml(playListFilePath(), false, [&name](QDomDocument &doc) {
+    return changeXml(playListFilePath(), false, [name](QDomDocument &doc) {
         QDomElement root = doc.documentElement();
         const QDomElement match = lastPlayList(root, name);
         if (match.isNull())
@@ -54,7 +54,7 @@ bool QVideoSettingXml::RemoveAllPlayLists()
 
 bool QVideoSettingXml::SetPlayListName(const QString &oldName, const QString &newName)
 {
-    return changeXml(playListFilePath(), false, [&](QDomDocument &doc) {
+    return changeXml(playListFilePath(), false, [oldName, newName](QDomDocument &doc) {
         QDomElement match = lastPlayList(doc.documentElement(), oldName);
         if (match.isNull())
             return XmlEdit::Refuse;
@@ -139,7 +139,7 @@ bool QVideoSettingXml::SaveConvertedPathMd5(const QString &digest)
 {
     if (digest.isEmpty())
         return false;
-    return changeXml(digestFilePath(), true, [&digest](QDomDocument &doc) {
+    return changeXml(digestFilePath(), true, [digest](QDomDocument &doc) {
         QDomElement root = ensureRoot(doc);
         QDomElement target = root.lastChildElement();
         const QString stored = target.attribute(kDigestAttr);

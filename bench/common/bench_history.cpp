@@ -122,6 +122,15 @@ int runOne(int count)
         leaving << record(int(qint64(i) * count / 1000), false).convertedPath;
     const Step leave = measure([&] { QVideoSettingXml::leavePlaylist(leaving, QStringLiteral("Road trip")); });
     QVideoSettingXml::waitForHistory();
+    // The same 1,000 deleted: the caller's part at the confirm (their
+    // records held, or unpacked as the confirm did before), and at the
+    // answer (held records compared, then removed).
+    QVector<QVideoSettingXml::HeldRecord> held;
+    const Step hold = measure([&] { held = QVideoSettingXml::holdRecords(leaving); });
+    const Step unpack = measure([&] { QVideoSettingXml::GetConvertedInfos(leaving); });
+    const Step compare = measure([&] { QVideoSettingXml::heldStates(leaving, held); });
+    const Step remove = measure([&] { QVideoSettingXml::removeConvertedInfos(leaving); });
+    QVideoSettingXml::waitForHistory();
 
     auto line = [](const char *what, const Step &s) {
         std::printf("  %-36s %8.1f ms   peak RSS %7.1f MB (+%6.1f MB)\n", what, s.ms, s.peakKib / 1024.0,
@@ -136,6 +145,10 @@ int runOne(int count)
     line("save the next record", nextSave);
     line("the caller's part of a save", handOff);
     line("1,000 records leave a playlist", leave);
+    line("1,000 records held", hold);
+    line("1,000 records unpacked", unpack);
+    line("1,000 held records compared", compare);
+    line("1,000 records removed", remove);
     const long peak = std::max({load.peakKib, loadNew.peakKib, lookup.peakKib, save.peakKib, firstSave.peakKib,
                                 nextSave.peakKib});
     std::printf("  peak RSS of the run: %.1f MB (%.0f bytes per record)\n", peak / 1024.0,

@@ -527,6 +527,11 @@ private slots:
         std::optional<convertedInfo> a = QVideoSettingXml::GetConvertedInfo("/a.mp3");
         QCOMPARE(a->title, QString("first"));
         QCOMPARE(a->listNames, QStringList({"Road", "Night", "Day"}));
+        // Held, it reads as the look-up gave it, and is the one held until
+        // the call changes it.
+        const QVector<QVideoSettingXml::HeldRecord> held = QVideoSettingXml::holdRecords({"/a.mp3"});
+        QCOMPARE(QVideoSettingXml::readHeldRecord(held.first())->title, a->title);
+        QCOMPARE(QVideoSettingXml::readHeldRecord(held.first())->listNames, a->listNames);
         a->title = "edited";
         const bool done = call == StoreCall::Save ? QVideoSettingXml::SaveConvertedInfo(*a)
                           : call == StoreCall::ChangeValue
@@ -535,6 +540,11 @@ private slots:
                               ? QVideoSettingXml::changeConvertedInfoPath("/a.mp3", "/moved.mp3")
                               : call != StoreCall::Remove || QVideoSettingXml::removeConvertedInfo("/a.mp3");
         QVERIFY(done);
+        using Held = QVideoSettingXml::HeldState;
+        QCOMPARE(QVideoSettingXml::heldStates({"/a.mp3"}, held).first(),
+                 call == StoreCall::LookUp                                    ? Held::Same
+                 : call == StoreCall::Remove || call == StoreCall::ChangePath ? Held::None
+                                                                              : Held::Other);
         HistoryDocument onDisk;
         QVERIFY(onDisk.parse(readSettled(history())));
         const QVector<int> entries = onDisk.findEntries("/a.mp3", false);
@@ -1514,8 +1524,8 @@ private slots:
     void theIndexFindsEveryEntryThroughChanges_data()
     {
         // Seeded steps on a document of many entries: renames, removals
-        // (one at a time, or many at once, which closes the gaps they
-        // leave), paths added again, contents changed, and paths alike but
+        // (one at a time, or many at once; each closes a share of the gaps
+        // they leave), paths added again, contents changed, and paths alike but
         // for their separators. Thousands of entries give the index chains
         // that share a slot and the eight bits of hash it keeps.
         QTest::addColumn<int>("entries");
@@ -1554,8 +1564,8 @@ private slots:
         QStringList gone; // paths once held, none now
         QRandomGenerator rng(quint32(entries) ^ quint32(qHash(steps)));
         int serial = entries;
-        // The document's index of the model's n-th path, made again when
-        // the document closed its gaps.
+        // The document's index of the model's n-th path, made again after
+        // each removal: it moves entries up as it closes the gaps.
         QVector<int> live;
         const auto relive = [&] {
             live.clear();
@@ -1631,8 +1641,11 @@ private slots:
                     ++first;
                 QCOMPARE(doc.findEntry(path, true), indexAt(first));
             }
-            if (doc.entries().size() < entriesBefore)
+            if (kind == 'r' || kind == 'm' || doc.entries().size() < entriesBefore)
                 relive();
+            // The gaps are closed as they grow: never more than half the entries.
+            const int gaps = doc.entries().size() - doc.count();
+            QVERIFY2(gaps <= 64 + doc.entries().size() / 2, qPrintable(QString::number(gaps)));
             for (const QString &path : touched)
                 QVERIFY2(agrees(path),
                          qPrintable(QStringLiteral("step %1 (%2): %3").arg(step).arg(kind).arg(path)));

@@ -1,17 +1,20 @@
 // The history is written behind the changes on a thread of its own: writes
 // land in the order they were made and the newest wins, the store hands out
-// every change at once, a write that fails is reported with its reason and
-// its change goes with the next save, whoever waits for a write is told
-// when it (or the newer one that replaced it) ends, and a program that
-// quits right after a change leaves it in the file.
+// every change at once, a write that fails is reported once with its reason
+// and its change lands once the disk takes it (tried again by itself, with
+// the next save, or at exit), whoever waits for a write is told when it (or
+// the newer one that replaced it) ends, and a program that quits right
+// after a change leaves it in the file.
 #include "common/historydocument.h"
 #include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
+#include "queuedspy.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <atomic>
@@ -73,7 +76,8 @@ private slots:
     void aWaitIsAnsweredByItsWriteOrTheOneThatReplacedIt();
     void aLaterCheckRunsOnTheWritersThread();
     void quickChangesEndWithTheNewestOnDisk();
-    void failedWriteIsReportedAndGoesWithTheNextSave();
+    void aFailedWriteIsToldOnceAndLandsOnceItCan_data();
+    void aFailedWriteIsToldOnceAndLandsOnceItCan();
     void quittingRightAfterAChangeKeepsIt();
     void writerMadeBeforeTheApplicationEndsWithIt();
 };
@@ -190,6 +194,9 @@ void TestHistoryWriter::aWaitIsAnsweredByItsWriteOrTheOneThatReplacedIt()
     QCOMPARE(writes.load(), 2);
     QCoreApplication::processEvents();
     QCOMPARE(answers, 1);
+    // The failed write is owed no more once one of its key succeeds.
+    writer.post(key, [](QString *) { return true; });
+    writer.waitForIdle();
 }
 
 void TestHistoryWriter::aLaterCheckRunsOnTheWritersThread()
@@ -240,20 +247,35 @@ void TestHistoryWriter::quickChangesEndWithTheNewestOnDisk()
     QCOMPARE(doc.serialize(), TestSupport::readBytes(QVideoSettingXml::historyFilePath()));
 }
 
-void TestHistoryWriter::failedWriteIsReportedAndGoesWithTheNextSave()
+void TestHistoryWriter::aFailedWriteIsToldOnceAndLandsOnceItCan_data()
 {
+    // How the change the full disk refused reaches the file once there is
+    // room again.
+    QTest::addColumn<QString>("landing");
+    QTest::newRow("with the next change") << "change";
+    QTest::newRow("by itself, tried again and again") << "retried";
+    QTest::newRow("at exit, tried once more") << "exit";
+}
+
+void TestHistoryWriter::aFailedWriteIsToldOnceAndLandsOnceItCan()
+{
+    QFETCH(QString, landing);
+    using namespace std::chrono_literals;
     QVERIFY(QVideoSettingXml::appendConvertedInfos(records(400)));
     QVERIFY(QVideoSettingXml::waitForHistory());
     const QString file = QVideoSettingXml::historyFilePath();
     const QByteArray before = TestSupport::readBytes(file);
     QVERIFY(before.size() > 4096);
+    // Tried again within milliseconds, or only when a wait asks.
+    HistoryWriter &writer = HistoryWriter::instance();
+    const bool retried = landing == QLatin1String("retried");
+    writer.setRetryDelays(retried ? 10ms : 3600000ms, retried ? 40ms : 3600000ms);
+    const auto restore = qScopeGuard(
+        [&writer] { writer.setRetryDelays(HistoryWriter::kFirstRetry, HistoryWriter::kLastRetry); });
 
     // Reported as the window hears it: queued to this thread.
-    QList<QPair<QString, QString>> failures;
-    QObject receiver;
-    connect(&HistoryWriter::instance(), &HistoryWriter::writeFailed, &receiver,
-            [&failures](const QString &path, const QString &reason) { failures.append({path, reason}); },
-            Qt::QueuedConnection);
+    TestSupport::QueuedSpy failures(&writer, &HistoryWriter::writeFailed);
+    TestSupport::QueuedSpy ended(&writer, &HistoryWriter::writeEnded);
     {
         // The disk takes no file as large as the history any more.
         TestSupport::FileSizeLimit limit(before.size() / 2);
@@ -261,24 +283,31 @@ void TestHistoryWriter::failedWriteIsReportedAndGoesWithTheNextSave()
         QVERIFY(QVideoSettingXml::changeConvertedInfoValue(record(7).convertedPath, QStringLiteral("Title_"),
                                                            QStringLiteral("Kept in memory")));
         QVERIFY(!QVideoSettingXml::waitForHistory());
+        if (retried)
+            QTRY_VERIFY(ended.count() >= 4);
+        QCOMPARE(TestSupport::readBytes(file), before);
     }
-    QTRY_COMPARE(failures.size(), 1);
-    QCOMPARE(failures.first().first, file);
-    const QString reason = failures.first().second;
+    // Told once, however often it was tried.
+    QTRY_COMPARE(failures.count(), 1);
+    QCOMPARE(failures.calls().first().at(0).toString(), file);
+    const QString reason = failures.calls().first().at(1).toString();
     QVERIFY2(reason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(reason));
-    // The file is as it was; the change is still the history here.
-    QCOMPARE(TestSupport::readBytes(file), before);
+    // The change is still the history here.
     QCOMPARE(QVideoSettingXml::GetConvertedInfo(record(7).convertedPath)->title, QStringLiteral("Kept in memory"));
 
-    // With room again, the next change writes both.
-    QVERIFY(QVideoSettingXml::changeConvertedInfoValue(record(8).convertedPath, QStringLiteral("Title_"),
-                                                       QStringLiteral("Next")));
-    QVERIFY(QVideoSettingXml::waitForHistory());
+    if (landing == QLatin1String("change"))
+        QVERIFY(QVideoSettingXml::changeConvertedInfoValue(record(8).convertedPath, QStringLiteral("Title_"),
+                                                           QStringLiteral("Next")));
+    if (retried)
+        QTRY_COMPARE(titleOnDisk(onDisk(), 7), QStringLiteral("Kept in memory"));
+    else
+        QVERIFY(QVideoSettingXml::waitForHistory());
     const HistoryDocument doc = onDisk();
     QCOMPARE(doc.entries().size(), 400);
     QCOMPARE(titleOnDisk(doc, 7), QStringLiteral("Kept in memory"));
-    QCOMPARE(titleOnDisk(doc, 8), QStringLiteral("Next"));
-    QCOMPARE(failures.size(), 1);
+    QCOMPARE(titleOnDisk(doc, 8),
+             landing == QLatin1String("change") ? QStringLiteral("Next") : QStringLiteral("Take 8"));
+    QCOMPARE(failures.count(), 1);
 }
 
 void TestHistoryWriter::quittingRightAfterAChangeKeepsIt()

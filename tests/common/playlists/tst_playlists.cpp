@@ -1,5 +1,6 @@
 // Playlist names, the history file as a path list, and the digest collection,
 // on real files.
+#include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
 #include "settledfiles.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <csignal>
@@ -82,15 +84,23 @@ private slots:
         QVERIFY(QVideoSettingXml::RemoveAllPlayLists());
     }
 
-    void writersReportAFailedSave()
+    void aFailedSaveIsKeptUntilItLands()
     {
+        using namespace std::chrono_literals;
+        const QString path = QVideoSettingXml::playListFilePath();
         QVERIFY(QVideoSettingXml::AppendPlayList("A"));
         QVERIFY(QVideoSettingXml::AppendPlayList(QString(8000, 'x')));
-        const QByteArray before = readSettled(QVideoSettingXml::playListFilePath());
+        const QByteArray before = readSettled(path);
         QVERIFY(before.size() > 8000);
+        // Tried again within milliseconds.
+        HistoryWriter::instance().setRetryDelays(20ms, 80ms);
+        const auto restore = qScopeGuard([] {
+            HistoryWriter::instance().setRetryDelays(HistoryWriter::kFirstRetry, HistoryWriter::kLastRetry);
+        });
 
         // A file-size limit below the file's size stands for a full disk:
-        // every save must fail, say so, and leave the file as it was.
+        // every save must fail, say so, and leave the file as it was; the
+        // changes are the playlists for this process meanwhile.
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit saved {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -99,15 +109,23 @@ private slots:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
         const bool appended = QVideoSettingXml::AppendPlayList("B");
         const bool renamed = QVideoSettingXml::SetPlayListName("A", "C");
+        // Renamed already: there is no "A" to remove.
         const bool removed = QVideoSettingXml::RemovePlayList("A");
+        const QByteArray during = TestSupport::readBytes(path);
+        const QStringList seen = QVideoSettingXml::GetAllPlayLists();
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
 
         QVERIFY(!appended);
         QVERIFY(!renamed);
         QVERIFY(!removed);
-        QCOMPARE(readSettled(QVideoSettingXml::playListFilePath()), before);
-        QCOMPARE(QDir(QIAnyUtil::getAppDataPath()).entryList(QDir::Files),
-                 QStringList {"CustomedLists.xml"});
+        QCOMPARE(during, before);
+        const QStringList expected{"C", QString(8000, 'x'), "B"};
+        QCOMPARE(seen, expected);
+        // With room again, they land with no further change.
+        QTRY_VERIFY(QVideoSettingXml::unsavedSettings().isEmpty());
+        QCOMPARE(attributeOfChildren(path, "ListName"),
+                 (QStringList{"List_name=C", "List_name=" + QString(8000, 'x'), "List_name=B"}));
+        QCOMPARE(QDir(QIAnyUtil::getAppDataPath()).entryList(QDir::Files), QStringList{"CustomedLists.xml"});
     }
 
     void convertedPathsDropMissingFiles()

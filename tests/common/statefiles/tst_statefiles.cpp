@@ -8,6 +8,9 @@
 // store writes is always well-formed, and never without the lock of the
 // running copies, whatever stands at the lock's path; a state file that is
 // a folder refuses the save and says so, a link to nothing is replaced;
+// a history write kept from landing (a folder, a link to itself or a
+// damaged file at its path, a folder no one may write in) lands once it
+// can, with each record once;
 // parsed files are reused while unchanged on disk and re-read when they
 // change; a copy of the program killed at any step of a set-aside leaves a
 // complete file holding every whole record (the test runs itself as that
@@ -28,16 +31,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,6 +288,38 @@ QStringList recordsOnDisk(const QString &path)
     if (path == QVideoSettingXml::playListFilePath())
         return StateRecords::read(Kind::Playlists);
     return StateRecords::readGroups(path);
+}
+
+// The folder takes no new name (for root too: marked immutable, where the
+// file system can), or takes them again; false when it cannot be made so.
+bool refuseNewNames(const QByteArray &folder, bool refuse)
+{
+    // The mode changes while the folder may change: taking names again,
+    // last, so that its watch hears the folder as it is then.
+    if (refuse)
+        ::chmod(folder.constData(), 0555);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = refuse ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+    if (!refuse)
+        ::chmod(folder.constData(), 0755);
+    const QByteArray probe = folder + "/probe";
+    return (::mkdir(probe.constData(), 0700) != 0 || ::rmdir(probe.constData()) != 0) == refuse;
+}
+
+// The paths History.xml lists, in file order.
+QStringList pathsInHistory()
+{
+    QDomDocument doc;
+    doc.setContent(TestSupport::readBytes(QVideoSettingXml::historyFilePath()));
+    QStringList paths;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        paths << e.attribute("Converted_path_");
+    return paths;
 }
 
 QByteArray nestedElements(int count)
@@ -1052,6 +1092,85 @@ private slots:
         QVERIFY(saveOne(Kind::History, "c"));
         QCOMPARE(recordsOnDisk(historyPath()), QStringList{savedOne(Kind::History, "c")});
         QCOMPARE(told.size(), 1);
+    }
+
+    void anOwedHistoryWriteLandsOnceItCan_data()
+    {
+        // What keeps History.xml from being written while the library
+        // changes, and what writes it once that is gone, with no change.
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("landing");
+        for (const char *obstacle :
+             {"a folder", "a link to itself", "a link to itself, then a damaged file",
+              "a folder no one may write in", "removed, in a folder no one may write in"})
+            for (const char *landing : {"the folder's watch", "the retry", "the exit"})
+                QTest::addRow("%s, written by %s", obstacle, landing) << QString(obstacle) << QString(landing);
+    }
+
+    void anOwedHistoryWriteLandsOnceItCan()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, landing);
+        using namespace std::chrono_literals;
+        const QByteArray folder = QFile::encodeName(QIAnyUtil::getAppDataPath());
+        const bool readOnly = obstacle.contains("no one may write");
+        // Retried within milliseconds, or only when a watch or a wait asks.
+        HistoryWriter &writer = HistoryWriter::instance();
+        const bool timer = landing == "the retry";
+        writer.setRetryDelays(timer ? 20ms : 3600000ms, timer ? 80ms : 3600000ms);
+        const auto restore = qScopeGuard([&] {
+            refuseNewNames(folder, false);
+            writer.setRetryDelays(HistoryWriter::kFirstRetry, HistoryWriter::kLastRetry);
+        });
+        QVERIFY(saveOne(Kind::History, "a") && saveOne(Kind::History, "b"));
+        const QByteArray written = readSettled(historyPath());
+        auto library = std::make_unique<QObject>();
+        QVideoSettingXml::followHistory(library.get(), [](const QStringList &) {});
+        QVERIFY(QVideoSettingXml::waitForHistory());
+
+        // Removed by something else, with no change since: the library's
+        // look cannot write it back.
+        const bool removed = obstacle.startsWith("removed");
+        if (removed)
+            QVERIFY(QFile::remove(historyPath()));
+        if (readOnly) {
+            if (!refuseNewNames(folder, true))
+                QSKIP("this folder takes new names whatever its mode");
+        } else if (obstacle.startsWith("a link")) {
+            QVERIFY(QFile::remove(historyPath()) && QFile::link("History.xml", historyPath()));
+        } else {
+            QVERIFY(QFile::remove(historyPath()) && QDir().mkpath(historyPath() + "/kept"));
+        }
+        QStringList expected{"/music/a.mp3", "/music/b.mp3"};
+        if (!removed) {
+            // Meanwhile a recording is stored and renamed, another renamed.
+            QVERIFY(!saveOne(Kind::History, "new"));
+            QVERIFY(QVideoSettingXml::changeConvertedInfoPath("/music/new.mp3", "/music/New Title.mp3"));
+            QVERIFY(QVideoSettingXml::changeConvertedInfoPath("/music/a.mp3", "/music/A Title.mp3"));
+            expected = QStringList{"/music/A Title.mp3", "/music/b.mp3", "/music/New Title.mp3"};
+        }
+        QTRY_VERIFY(!QVideoSettingXml::waitForHistory());
+
+        // Without the library's watch only the retry or the exit writes.
+        if (landing != "the folder's watch")
+            library.reset();
+        if (readOnly) {
+            QVERIFY(refuseNewNames(folder, false));
+        } else if (obstacle.endsWith("a damaged file")) {
+            // Something else puts the old file back, with junk after it.
+            QVERIFY(TestSupport::writeBytes(historyPath() + ".new", written + "<Path_item Conv"));
+            QCOMPARE(std::rename(QFile::encodeName(historyPath() + ".new").constData(),
+                                 QFile::encodeName(historyPath()).constData()),
+                     0);
+        } else {
+            QVERIFY(QFile::remove(historyPath()) || QDir(historyPath()).removeRecursively());
+        }
+        if (landing == "the exit")
+            QVERIFY(QVideoSettingXml::waitForHistory());
+        // Every record, each once.
+        QTRY_COMPARE(pathsInHistory(), expected);
+        QCOMPARE(TestSupport::readBytes(historyPath() + ".bad").startsWith(written),
+                 obstacle.endsWith("file"));
     }
 
     void aLinkToNothingAtAStateFileIsReplaced_data()

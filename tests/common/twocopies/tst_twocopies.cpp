@@ -7,11 +7,13 @@
 // and a copy that follows the history is told what the other one changed.
 // A history damaged or removed by something else loses nothing a copy
 // holds, and two copies starting on a damaged history set it aside once,
-// the later one taking what the first wrote.
+// the later one taking what the first wrote, also when it read the damage
+// whole while the first held the lock to set it aside.
 #include "common/historydocument.h"
 #include "common/qianyutil.h"
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
+#include "common/statefileaside.h"
 #include "common/statefilelock.h"
 #include "testsupport.h"
 
@@ -26,6 +28,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -120,6 +123,20 @@ bool replaceAsAnotherCopy(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
+// The process waits for an flock another holds.
+bool waitsForALock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.contains("->") && fields.contains(QByteArray::number(pid)))
+            return true;
+    }
+    return false;
+}
+
 QByteArray historyOf(const QStringList &entries)
 {
     HistoryDocument doc;
@@ -150,6 +167,7 @@ private slots:
     void aHeldBackSaveTakesInTheOtherCopysChange();
     void aFollowedHistoryIsToldTheOtherCopysChanges_data();
     void aFollowedHistoryIsToldTheOtherCopysChanges();
+    void aCopyThatReadTheDamageTakesTheOtherCopysSetAside_data();
     void aCopyThatReadTheDamageTakesTheOtherCopysSetAside();
 };
 
@@ -374,11 +392,22 @@ void TestTwoCopies::aFollowedHistoryIsToldTheOtherCopysChanges()
     QCOMPARE(tellings, told.isEmpty() ? 0 : 1);
 }
 
+void TestTwoCopies::aCopyThatReadTheDamageTakesTheOtherCopysSetAside_data()
+{
+    // Where the later copy is when the first sets the damage aside: in its
+    // start's read, or done reading it whole and waiting for the lock the
+    // first holds to set it aside (and must read the file again under it).
+    QTest::addColumn<bool>("waitingForTheLock");
+    QTest::newRow("in its start's read") << false;
+    QTest::newRow("read whole, waiting for the lock") << true;
+}
+
 void TestTwoCopies::aCopyThatReadTheDamageTakesTheOtherCopysSetAside()
 {
     // Two copies start on one damaged history. The later one has read the
     // damaged bytes when the first sets them aside, writes what it could
     // read of them and adds its records; then the later one goes on.
+    QFETCH(bool, waitingForTheLock);
     const QString file = QVideoSettingXml::historyFilePath();
     QStringList whole;
     for (int n = 0; n < 12; ++n)
@@ -390,23 +419,44 @@ void TestTwoCopies::aCopyThatReadTheDamageTakesTheOtherCopysSetAside()
     const struct timespec times[2] = {{0, UTIME_NOW}, {::time(nullptr) + 60, 0}};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
     const int count = 20;
+    const auto said = [](QProcess &copy, const QByteArray &line) {
+        return QTest::qWaitFor([&copy] { return copy.canReadLine() || copy.waitForReadyRead(10); }, 60000)
+               && copy.readLine() == line;
+    };
+    const auto copyArguments = [count](const char *name) {
+        return QStringList{QStringLiteral("--copy"), QStringLiteral("history"), QString::fromLatin1(name),
+                           QString::number(count)};
+    };
     QProcess late;
     late.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    late.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--late-copy"), QStringLiteral("late"), QString::number(count)});
-    QVERIFY(late.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&late] { return late.canReadLine() || late.waitForReadyRead(10); }, 60000));
-    QCOMPARE(late.readLine(), QByteArray("reading\n"));
     QProcess first;
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--copy"), QStringLiteral("history"),
-                                                          QStringLiteral("first"), QString::number(count)});
-    QVERIFY(first.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&first] { return first.canReadLine() || first.waitForReadyRead(10); }, 60000));
-    first.write("go\n");
-    QVERIFY(first.waitForFinished(120000));
-    QCOMPARE(first.exitCode(), 0);
-    late.write("go\n");
+    if (waitingForTheLock) {
+        // The first holds at its set-aside: the damaged file kept, not yet
+        // replaced. The later one reads it whole and waits for the lock.
+        first.start(QCoreApplication::applicationFilePath(), copyArguments("first")
+                                                                 << QStringLiteral("held"));
+        QVERIFY(said(first, "ready\n"));
+        first.write("go\n");
+        QVERIFY(said(first, "kept\n"));
+        late.start(QCoreApplication::applicationFilePath(), copyArguments("late"));
+        QVERIFY(said(late, "ready\n"));
+        late.write("go\n");
+        QVERIFY(QTest::qWaitFor([&late] { return waitsForALock(late.processId()); }, 60000));
+        first.write("on\n");
+        QVERIFY(first.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+    } else {
+        late.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--late-copy"), QStringLiteral("late"), QString::number(count)});
+        QVERIFY(said(late, "reading\n"));
+        first.start(QCoreApplication::applicationFilePath(), copyArguments("first"));
+        QVERIFY(said(first, "ready\n"));
+        first.write("go\n");
+        QVERIFY(first.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        late.write("go\n");
+    }
     QVERIFY(late.waitForFinished(120000));
     QCOMPARE(late.exitStatus(), QProcess::NormalExit);
     QCOMPARE(late.exitCode(), 0);
@@ -450,8 +500,20 @@ int main(int argc, char *argv[])
             ok = QFile::remove(QVideoSettingXml::historyFilePath());
         return ok && QVideoSettingXml::waitForHistory() ? 0 : 1;
     }
-    if (argc == 5 && std::strcmp(argv[1], "--copy") == 0) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--copy") == 0) {
         // Set up, then told to go, so that both copies change at once.
+        // Held: its first set-aside waits, once the damaged file is kept,
+        // until told to go on.
+        if (argc == 6)
+            StateFileAside::setStepHook([](StateFileAside::Step step, const QString &) {
+                static bool held = false;
+                if (step != StateFileAside::Step::Kept || std::exchange(held, true))
+                    return;
+                std::puts("kept");
+                std::fflush(stdout);
+                std::string on;
+                std::getline(std::cin, on);
+            });
         std::puts("ready");
         std::fflush(stdout);
         std::string line;
