@@ -68,5 +68,5 @@ void QRecordingRecoveryJob::onRepaired()
     QVideoSettingXml::whenHistoryWritten(this, [recorded](bool written, const QString &reason) {
         QRecordingRecovery::settle(recorded, written, reason);
     });
-    emit recovered(recorded.listed);
+    emit recovered(recorded);
 }

@@ -4,7 +4,6 @@
 // thread then records them in the history and hears of them by a signal. A
 // recording another job of this process is still repairing is left to it.
 
-#include "common/convertedinfo.h"
 #include "common/qrecordingmarker.h"
 #include "library/qrecordingrecovery.h"
 
@@ -25,9 +24,10 @@ public:
 
 signals:
     // On the GUI thread, once the recordings are repaired and recorded: the
-    // records now in the history (empty when none could be repaired). Their
-    // marks go once the history file holds them.
-    void recovered(QList<convertedInfo> records);
+    // records now in the history (none when none could be), which were
+    // repaired and which are left unfinished. The marks of the others go
+    // once the history file holds them.
+    void recovered(QRecordingRecovery::Recorded recorded);
 
 private:
     void onRepaired();

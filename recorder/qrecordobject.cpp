@@ -1,4 +1,5 @@
 #include "recorder/qrecordobject.h"
+#include "common/diskrefusal.h"
 #include "recorder/recorderlog.h"
 
 #include "common/qconvertersetting.h"
@@ -587,25 +588,19 @@ void QRecordObject::onSourceLost(QRecordAudioObject *track, bool serverGone)
 
 QString QRecordObject::writeProblem(int code, bool creating) const
 {
-    const QString folder = QDir::toNativeSeparators(QFileInfo(m_outputPath).absolutePath());
-    switch (code) {
-    case 0:
+    if (code == 0)
         return QString();
-    case ENOSPC:
-    case EDQUOT:
-        return tr("the disk holding %1 is full").arg(folder);
-    case EROFS:
-        return tr("the folder %1 is read-only").arg(folder);
-    case EACCES:
-    case EPERM:
-        return tr("the folder %1 may not be written to").arg(folder);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(m_outputPath).absolutePath());
+    const QString refused = diskRefusal(code, folder);
+    if (!refused.isEmpty())
+        return refused;
+    switch (code) {
     case ENOENT:
     case ENOTDIR:
         if (creating)
             return tr("the folder %1 does not exist and cannot be made").arg(folder);
-        return QFileInfo::exists(folder) ? tr("the file was removed") : tr("the folder %1 was removed").arg(folder);
-    case EIO:
-        return tr("the disk holding %1 reported a write error").arg(folder);
+        return QFileInfo::exists(folder) ? tr("the file was removed")
+                                         : tr("the folder %1 was removed").arg(folder);
     default:
         return tr("the file cannot be written (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
     }

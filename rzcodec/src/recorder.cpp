@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
 
 #include <pthread.h>
 
@@ -316,9 +317,9 @@ bool RecorderHandle::finish()
     if (writeFailed) {
         // What reached the disk is completed as after a crash; the recording
         // still counts as failed, with the write's reason kept.
-        std::string repairError;
+        RepairFailure repairError;
         if (!repairRecording(m_muxer.path(), m_formatName, &repairError)) {
-            logError("recorder: " + m_muxer.path() + " stays incomplete: " + repairError);
+            logError("recorder: " + m_muxer.path() + " stays incomplete: " + repairError.text);
             return false;
         }
         return true;
@@ -646,6 +647,29 @@ RZResult rz_recorder_repair(const char *path, const char *muxer)
         return RZ_FAILED;
     }
     return rz::repairRecording(path, muxer ? muxer : "", nullptr) ? RZ_OK : RZ_FAILED;
+}
+
+RZResult rz_recorder_repair_report(const char *path, const char *muxer, int32_t *error_code, char *error_text,
+                                   uint32_t capacity)
+{
+    rz::RepairFailure failure;
+    bool ok = false;
+    if (!path || !*path) {
+        failure.text = "no path";
+        rz::logError("rz_recorder_repair_report: no path");
+    } else {
+        ok = rz::repairRecording(path, muxer ? muxer : "", &failure);
+    }
+    if (ok)
+        failure = rz::RepairFailure();
+    if (error_code)
+        *error_code = failure.code;
+    if (error_text && capacity > 0) {
+        const size_t n = std::min<size_t>(failure.text.size(), capacity - 1);
+        std::memcpy(error_text, failure.text.data(), n);
+        error_text[n] = '\0';
+    }
+    return ok ? RZ_OK : RZ_FAILED;
 }
 
 } // extern "C"

@@ -133,6 +133,13 @@ void rz_recorder_release(void *recorder);
  * file is replaced only by a complete repaired copy; on failure (logged) it
  * stays as it was. Succeeds also when nothing had to change. */
 RZResult rz_recorder_repair(const char *path, const char *muxer);
+/* rz_recorder_repair, saying why it failed: the system error behind it (an
+ * errno value such as ENOSPC when the disk has no room for the repaired copy;
+ * 0 when none applies, e.g. a file without readable audio) in *error_code and
+ * its text, cut to `capacity` bytes with the ending 0, in error_text (each
+ * when not null; 0 and "" on success). */
+RZResult rz_recorder_repair_report(const char *path, const char *muxer, int32_t *error_code, char *error_text,
+                                   uint32_t capacity);
 
 #ifdef __cplusplus
 }

@@ -564,13 +564,15 @@ bool attachStreamInfo(AVPacket *last, const AVCodecParameters *par, int64_t tota
 } // namespace
 
 bool streamCopy(InputMedia &input, const std::string &output, const AVOutputFormat *format,
-                const StreamCopyPlan &plan, std::string *error)
+                const StreamCopyPlan &plan, std::string *error, int *systemError)
 {
     AVFormatContext *in = input.format();
     if (!in)
         return false;
     auto fail = [&](const std::string &what, int averr) {
         *error = averr ? what + ": " + avErrorText(averr) : what;
+        if (systemError)
+            *systemError = averr < 0 && averr > -4096 ? -averr : 0;
         logError("stream copy: " + *error);
         return false;
     };

@@ -168,8 +168,9 @@ struct StreamCopyPlan {
 // Copies packets of an open input into a new file `output` without
 // re-encoding, container metadata included. With a range, a packet is kept
 // when its middle lies inside it and time stamps are moved to start at 0.
-// False (logged, *error set) on failure, with `output` removed.
+// False (logged, *error set) on failure, with `output` removed; *systemError,
+// when given, is the errno value behind it (0 when none applies).
 bool streamCopy(InputMedia &input, const std::string &output, const AVOutputFormat *format,
-                const StreamCopyPlan &plan, std::string *error);
+                const StreamCopyPlan &plan, std::string *error, int *systemError = nullptr);
 
 } // namespace rz

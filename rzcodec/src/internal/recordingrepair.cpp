@@ -29,12 +29,13 @@ bool lengthWrittenAtEnd(const AVOutputFormat *f)
     return false;
 }
 
-bool replaceWith(const std::string &temp, const std::string &path, std::string *error)
+bool replaceWith(const std::string &temp, const std::string &path, RepairFailure *error)
 {
     if (std::rename(temp.c_str(), path.c_str()) == 0)
         return true;
+    error->code = errno;
     std::remove(temp.c_str());
-    *error = "cannot replace " + path;
+    error->text = "cannot replace " + path + ": " + std::strerror(error->code);
     return false;
 }
 
@@ -46,10 +47,11 @@ struct Patch {
 // Without room for a copy (a full disk), the file itself is cut to `length`
 // and patched: a few bytes in blocks it already has.
 bool patchInPlace(const std::string &path, int64_t length, const std::vector<Patch> &patches,
-                  std::string *error)
+                  RepairFailure *error)
 {
     if (::truncate(path.c_str(), off_t(length)) != 0) {
-        *error = "cannot shorten " + path + ": " + std::strerror(errno);
+        error->code = errno;
+        error->text = "cannot shorten " + path + ": " + std::strerror(error->code);
         return false;
     }
     std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -59,7 +61,8 @@ bool patchInPlace(const std::string &path, int64_t length, const std::vector<Pat
     }
     file.flush();
     if (!file) {
-        *error = "cannot patch " + path;
+        error->code = errno;
+        error->text = "cannot patch " + path;
         return false;
     }
     return true;
@@ -68,13 +71,14 @@ bool patchInPlace(const std::string &path, int64_t length, const std::vector<Pat
 // Copies the first `length` bytes of `path` beside it with the patches applied,
 // then puts the copy in its place.
 bool rewriteWithPatches(const std::string &path, int64_t length, const std::vector<Patch> &patches,
-                        std::string *error)
+                        RepairFailure *error)
 {
     const std::string temp = besidePath(path, "repair");
     {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            *error = "cannot read " + path;
+            error->code = errno;
+            error->text = "cannot read " + path;
             return false;
         }
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -87,7 +91,8 @@ bool rewriteWithPatches(const std::string &path, int64_t length, const std::vect
         for (int64_t left = length; left > 0;) {
             const auto want = std::streamsize(std::min<int64_t>(left, int64_t(buf.size())));
             if (!in.read(buf.data(), want)) {
-                *error = "cannot read " + path;
+                error->code = errno;
+                error->text = "cannot read " + path;
                 out.close();
                 std::remove(temp.c_str());
                 return false;
@@ -118,16 +123,16 @@ std::vector<unsigned char> u32(uint32_t v, bool be)
 }
 
 // The header says what the flushes before the end said; the data runs on.
-bool repairPcm(const std::string &path, std::string *error)
+bool repairPcm(const std::string &path, RepairFailure *error)
 {
     InputMedia in;
     if (!in.openOwnRecording(path)) {
-        *error = "cannot read " + path;
+        error->text = "cannot read " + path;
         return false;
     }
     const int audio = in.bestStream(AVMEDIA_TYPE_AUDIO);
     if (audio < 0) {
-        *error = "no audio in " + path;
+        error->text = "no audio in " + path;
         return false;
     }
     const AVCodecParameters *par = in.format()->streams[audio]->codecpar;
@@ -135,7 +140,7 @@ bool repairPcm(const std::string &path, std::string *error)
     in.close();
     PcmSizeFields f;
     if (!f.locate(path, frameBytes)) {
-        *error = "no length fields in " + path;
+        error->text = "no length fields in " + path;
         return false;
     }
     std::ifstream file(path, std::ios::binary | std::ios::ate);
@@ -161,11 +166,11 @@ bool repairPcm(const std::string &path, std::string *error)
 
 // STREAMINFO's total sample count is written when the encoder ends; it is
 // counted here from the frames present.
-bool repairFlac(const std::string &path, std::string *error)
+bool repairFlac(const std::string &path, RepairFailure *error)
 {
     InputMedia in;
     if (!in.openOwnRecording(path)) {
-        *error = "cannot read " + path;
+        error->text = "cannot read " + path;
         return false;
     }
     uint64_t samples = 0;
@@ -183,7 +188,7 @@ bool repairFlac(const std::string &path, std::string *error)
     // "fLaC", then the STREAMINFO block (type 0) with its 4-byte header; the
     // count is the low 36 bits of the block's bytes 10 to 17.
     if (file.gcount() < 42 || std::memcmp(h.data(), "fLaC", 4) != 0 || (h[4] & 0x7F) != 0) {
-        *error = "no STREAMINFO at the start of " + path;
+        error->text = "no STREAMINFO at the start of " + path;
         return false;
     }
     const size_t field = 8 + 13;
@@ -195,24 +200,24 @@ bool repairFlac(const std::string &path, std::string *error)
     return rewriteWithPatches(path, size, {{int64_t(field), bytes}}, error);
 }
 
-bool remuxWhole(const std::string &path, const AVOutputFormat *format, std::string *error)
+bool remuxWhole(const std::string &path, const AVOutputFormat *format, RepairFailure *error)
 {
     InputMedia in;
     if (!in.openOwnRecording(path)) {
-        *error = "cannot read " + path;
+        error->text = "cannot read " + path;
         return false;
     }
     StreamCopyPlan plan;
     plan.endAtDamage = true;
     const int audio = in.bestStream(AVMEDIA_TYPE_AUDIO);
     if (audio < 0) {
-        *error = "no audio in " + path;
+        error->text = "no audio in " + path;
         return false;
     }
     if (std::strcmp(format->name, "mp3") != 0)
         plan.primingSamples = encoderPriming(in.format()->streams[audio]->codecpar);
     const std::string temp = besidePath(path, "repair");
-    if (!streamCopy(in, temp, format, plan, error))
+    if (!streamCopy(in, temp, format, plan, &error->text, &error->code))
         return false;
     in.close();
     return replaceWith(temp, path, error);
@@ -220,15 +225,15 @@ bool remuxWhole(const std::string &path, const AVOutputFormat *format, std::stri
 
 } // namespace
 
-bool repairRecording(const std::string &path, const std::string &muxer, std::string *error)
+bool repairRecording(const std::string &path, const std::string &muxer, RepairFailure *error)
 {
-    std::string local;
+    RepairFailure local;
     if (!error)
         error = &local;
     const AVOutputFormat *format = AudioMuxer::findFormat(muxer, path);
     bool ok = true;
     if (!format) {
-        *error = "unknown format \"" + muxer + "\"";
+        error->text = "unknown format \"" + muxer + "\"";
         ok = false;
     } else if (std::strcmp(format->name, "wav") == 0 || std::strcmp(format->name, "aiff") == 0) {
         ok = repairPcm(path, error);
@@ -242,10 +247,10 @@ bool repairRecording(const std::string &path, const std::string &muxer, std::str
         InputMedia in;
         ok = in.openOwnRecording(path) && in.bestStream(AVMEDIA_TYPE_AUDIO) >= 0;
         if (!ok)
-            *error = "no audio can be read";
+            error->text = "no audio can be read";
     }
     if (!ok)
-        logError("repair: " + path + " left as it is: " + *error);
+        logError("repair: " + path + " left as it is: " + error->text);
     return ok;
 }
 

@@ -10,10 +10,13 @@
 
 #include "appfixture.h"
 #include "mediaprobe.h"
+#include "recordingsetup.h"
 #include "recordingtools.h"
 #include "testsupport.h"
+#include "tmpfs.h"
 
 #include "app/mainwindow.h"
+#include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qrecordingmarker.h"
 #include "common/qvideosettingxml.h"
@@ -22,6 +25,7 @@
 #include "library/qfilelistwgt.h"
 #include "recorder/qrecordingfinisher.h"
 #include "recorder/qrecordobject.h"
+#include "rzcodec/codecids.h"
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxmessagebox.h"
 #include "ui_mainwindow.h"
@@ -41,36 +45,10 @@ using AppFixture::rowOf;
 using TestSupport::historyEntries;
 using TestSupport::Playback;
 using TestSupport::SourceWitness;
+using TestSupport::Tmpfs;
 using Moment = SourceWitness::Moment;
 
 namespace {
-
-// A small file system of its own, so that the test can fill it up.
-class Tmpfs
-{
-public:
-    Tmpfs(const QString &dir, const QString &size)
-        : m_dir(dir)
-    {
-        QDir().mkpath(dir);
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", dir}) == 0;
-    }
-    ~Tmpfs()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {"-l", m_dir});
-    }
-    bool mounted() const { return m_mounted; }
-    bool remountReadOnly() const
-    {
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", m_dir}) == 0;
-    }
-
-private:
-    QString m_dir;
-    bool m_mounted = false;
-};
 
 // Where a WAV file's sound starts and how long its header says it is.
 bool wavDataFields(const QString &path, qint64 &start, qint64 &length)
@@ -96,6 +74,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void fullDiskStopsAndKeepsWhatWasWritten_data();
     void fullDiskStopsAndKeepsWhatWasWritten();
     void folderGoneWhileRecording_data();
     void folderGoneWhileRecording();
@@ -119,6 +98,9 @@ private:
 
 void TestDiskFaults::initTestCase()
 {
+    // A write the disk refused is tried again only when a wait asks: the
+    // tests see it owed until then.
+    HistoryWriter::instance().setRetryDelays(std::chrono::hours(1), std::chrono::hours(1));
     QVERIFY(m_dir.isValid());
     m_tone = m_dir.filePath(QStringLiteral("tone.wav"));
     QVERIFY(TestSupport::writeToneWav(m_tone, 440, 12.0, 44100, 2, 0.5));
@@ -180,18 +162,31 @@ void TestDiskFaults::recordsAgain(const QString &folder)
     QCOMPARE(historyEntries(path).size(), 1);
 }
 
+void TestDiskFaults::fullDiskStopsAndKeepsWhatWasWritten_data()
+{
+    QTest::addColumn<bool>("mp3");
+    QTest::addColumn<int>("room"); // bytes: about three and a half seconds of the recording
+    // A WAV file is completed in place; an MP3 file's completion needs room
+    // for a copy, so it stays unfinished, listed, until a start with room.
+    QTest::newRow("wav") << false << 600 * 1024;
+    QTest::newRow("mp3") << true << 64 * 1024;
+}
+
 void TestDiskFaults::fullDiskStopsAndKeepsWhatWasWritten()
 {
+    QFETCH(bool, mp3);
+    QFETCH(int, room);
     MainWindow &w = *m_window;
+    if (mp3)
+        TestSupport::useAudioFormat({"MP3", "mp3", RZ_CODEC_MP3, 2, 44100, 128});
     const QString root = m_dir.filePath(QStringLiteral("small-disk"));
     Tmpfs disk(root, QStringLiteral("2m"));
     if (!disk.mounted())
         QSKIP("mounting a tmpfs needs root");
     {
-        // Room for about three and a half seconds of the recording.
         QFile filler(root + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));
-        QCOMPARE(filler.write(QByteArray(2 * 1024 * 1024 - 600 * 1024, '\0')), qint64(2 * 1024 * 1024 - 600 * 1024));
+        QCOMPARE(filler.write(QByteArray(2 * 1024 * 1024 - room, '\0')), qint64(2 * 1024 * 1024 - room));
     }
     const QString folder = root + QStringLiteral("/rec");
     w.SetOutPath(folder + QLatin1Char('/'));
@@ -216,32 +211,53 @@ void TestDiskFaults::fullDiskStopsAndKeepsWhatWasWritten()
     QVERIFY(row);
     QCOMPARE(row->GetAudioState(), QAudioFileChunk::AudioNormal);
     QCOMPARE(historyEntries(path).size(), 1);
-    // Completed: the header's length covers the sound on the disk, in whole frames.
     const qint64 size = QFileInfo(path).size();
-    qint64 dataStart = 0, dataLength = 0;
-    QVERIFY(wavDataFields(path, dataStart, dataLength));
-    QCOMPARE(dataStart + dataLength, size);
-    QCOMPARE(dataLength % 4, 0);
     const MediaProbe::Decoded kept = MediaProbe::decode(path);
     qInfo("full disk: %lld bytes, %.3f s decoded", size, kept.seconds());
     QVERIFY2(kept.seconds() >= 2.5, qPrintable(QString::number(kept.seconds())));
-    const QString holds = MediaProbe::holdsTheTone(kept, serverBreaks);
-    QVERIFY2(holds.isEmpty(), qPrintable(holds));
+    if (!mp3) {
+        // Completed: the header's length covers the sound on the disk, in whole frames.
+        qint64 dataStart = 0, dataLength = 0;
+        QVERIFY(wavDataFields(path, dataStart, dataLength));
+        QCOMPARE(dataStart + dataLength, size);
+        QCOMPARE(dataLength % 4, 0);
+        const QString holds = MediaProbe::holdsTheTone(kept, serverBreaks);
+        QVERIFY2(holds.isEmpty(), qPrintable(holds));
+    } else {
+        // The next start with the disk still full lists it as it is and says
+        // why it is not finished, once.
+        m_window.reset();
+        init();
+        QTRY_COMPARE_WITH_TIMEOUT(closer.messages.size(), 2, 30000);
+        QCOMPARE(closer.messages.last(),
+                 QStringLiteral(
+                     "A recording that was cut short could not be finished: %1 (the disk holding %2 is "
+                     "full). It is listed as it is, and it will be finished at the next start with room "
+                     "on the disk.")
+                     .arg(QFileInfo(path).fileName(), folder));
+        QVERIFY(rowOf(m_window->recordingsTable(), path));
+        QCOMPARE(historyEntries(path).size(), 1);
+        QCOMPARE(QFileInfo(path).size(), size);
+        // The new window records as the first did, to the full disk.
+        TestSupport::useAudioFormat({"MP3", "mp3", RZ_CODEC_MP3, 2, 44100, 128});
+        m_window->SetOutPath(folder + QLatin1Char('/'));
+    }
 
     // The disk fills again in the same session: that recording stops too.
+    const int told = closer.messages.size();
     QVERIFY(QFile::remove(path));
     {
         Playback tone(m_tone);
         SourceWitness server(AppFixture::deviceMonitor());
         Moment started;
         QVERIFY2(!startWith(tone, server, started).isEmpty(), "no recording started with the tone playing");
-        QTRY_COMPARE_WITH_TIMEOUT(closer.messages.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(closer.messages.size(), told + 1, 30000);
     }
     QCOMPARE(closer.messages.last(), closer.messages.first());
     verifyIdle();
 
     recordsAgain(m_dir.filePath(QStringLiteral("after-full")));
-    QCOMPARE(closer.messages.size(), 2);
+    QCOMPARE(closer.messages.size(), told + 1);
 }
 
 void TestDiskFaults::folderGoneWhileRecording_data()
@@ -362,13 +378,13 @@ void TestDiskFaults::failedLibrarySaveSaysWhy()
         QVERIFY(limit.set());
         QVERIFY(QVideoSettingXml::SaveConvertedInfo(kept));
         QVERIFY(!QVideoSettingXml::waitForHistory());
+        QVERIFY(historyEntries(kept.convertedPath).isEmpty());
     }
     QTRY_COMPARE_WITH_TIMEOUT(closer.messages.size(), 1, 10000);
     QCOMPARE(closer.messages.first(),
              QStringLiteral("The recordings library could not be saved: %1 cannot be written (%2).\n"
-                            "It is saved again with the next change.")
+                            "It is saved as soon as it can be.")
                  .arg(file, QString::fromLocal8Bit(std::strerror(EFBIG))));
-    QVERIFY(historyEntries(kept.convertedPath).isEmpty());
 
     convertedInfo next = kept;
     next.convertedPath = m_dir.filePath(QStringLiteral("next.mp3"));
@@ -409,15 +425,14 @@ void TestDiskFaults::failedSaveAtExitIsTold()
         QTest::ignoreMessage(QtCriticalMsg,
                              QRegularExpression(QStringLiteral("last changes are lost: .*History.xml")));
         QVERIFY(!m_window->waitForLibraryAtExit());
+        QVERIFY(historyEntries(last.convertedPath).isEmpty());
     }
     const QStringList told{
         QStringLiteral("The recordings library could not be saved: %1 cannot be written (%2).\n"
                        "Its latest changes are lost.")
             .arg(file, QString::fromLocal8Bit(std::strerror(EFBIG)))};
     QCOMPARE(closer.messages, bySignal ? QStringList() : told);
-    QVERIFY(historyEntries(last.convertedPath).isEmpty());
-    // With room again, the wait is over once the file holds the change.
-    QVERIFY(QVideoSettingXml::SaveConvertedInfo(last));
+    // With room again, the exit's last try writes it.
     QVERIFY(m_window->waitForLibraryAtExit());
     QCOMPARE(historyEntries(last.convertedPath).size(), 1);
 }

@@ -1,25 +1,65 @@
 // The library starts without waiting for the repair of interrupted
 // recordings: the table is there at once without them, they join it when
-// whole, once, with a notice, and a record already stored for one of them
-// offers no row until then.
+// whole, once, and a record already stored for one of them offers no row
+// until then. Only a recording repaired and added is told of; one whose
+// repair cannot be done now (a full disk) joins as it is, with its reason
+// told and in its tool tip, and keeps its mark until a start with room.
 
 #include "crashchildren.h"
 #include "libraryfixture.h"
+#include "testsupport.h"
+#include "tmpfs.h"
 
+#include "common/historydocument.h"
 #include "common/qrecordingmarker.h"
+#include "common/statefilelock.h"
 #include "common/qvideosettingxml.h"
 #include "library/qaudiofilechunk.h"
 #include "library/qlibraryquestions.h"
 #include "library/qrecordingprobe.h"
 #include "library/qlibraryloader.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <memory>
+
 using namespace LibraryFixture;
+
+namespace {
+
+// Another copy of the program retitles the path's record as it saves: under
+// the copies' lock, History.xml replaced whole.
+bool retitleElsewhere(const QString &path, const QString &title)
+{
+    const QString file = QVideoSettingXml::historyFilePath();
+    HistoryDocument doc;
+    if (!QVideoSettingXml::waitForHistory() || !doc.parse(TestSupport::readBytes(file)))
+        return false;
+    const int at = doc.findEntry(path, false);
+    if (at < 0)
+        return false;
+    HistoryDocument::Element entry = doc.entries().at(at).element();
+    if (entry.children.isEmpty())
+        return false;
+    entry.children.first().setAttribute("Title_", title);
+    doc.replace(at, HistoryDocument::Entry(entry));
+    StateFileLock other(file);
+    if (!other.lock())
+        return false;
+    QSaveFile save(file);
+    const bool saved = save.open(QIODevice::WriteOnly) && save.write(doc.serialize()) >= 0 && save.commit();
+    if (saved)
+        other.countSave();
+    return saved;
+}
+
+} // namespace
 
 class TestRecoveryAtStart : public QObject
 {
@@ -28,7 +68,8 @@ private slots:
     void initTestCase();
     void init();
     void killedRecordingJoinsTheTableWhenRepaired();
-    void storedRecordOfAMarkedRecordingWaitsForItsRepair();
+    void markedRecordingJoinsOnceAndIsToldTruly_data();
+    void markedRecordingJoinsOnceAndIsToldTruly();
 
 private:
     QString killedM4a(const QString &dir);
@@ -50,6 +91,7 @@ void TestRecoveryAtStart::initTestCase()
 void TestRecoveryAtStart::init()
 {
     m_out = freshLibrary(m_dir.filePath("out"));
+    QDir(QRecordingMarker::folder()).removeRecursively();
     m_told.clear();
 }
 
@@ -105,6 +147,9 @@ void TestRecoveryAtStart::killedRecordingJoinsTheTableWhenRepaired()
     QTRY_VERIFY(QRecordingMarker::pending().isEmpty());
     QCOMPARE(m_told.size(), 1);
     QVERIFY2(m_told.first().contains(QFileInfo(killed).fileName()), qPrintable(m_told.first()));
+    // Repaired, its row follows its record as another copy changes it.
+    QVERIFY(retitleElsewhere(killed, "Retitled"));
+    QTRY_VERIFY(lib.shownRow(killedName) && lib.shownRow(killedName)->GetTitle() == "Retitled");
 
     // A second start finds nothing to repair and says nothing.
     Library again;
@@ -121,36 +166,82 @@ void TestRecoveryAtStart::killedRecordingJoinsTheTableWhenRepaired()
     QCOMPARE(m_told.size(), 1);
 }
 
-void TestRecoveryAtStart::storedRecordOfAMarkedRecordingWaitsForItsRepair()
+void TestRecoveryAtStart::markedRecordingJoinsOnceAndIsToldTruly_data()
 {
-    const QString killed = killedM4a(m_out);
-    QVERIFY(!killed.isEmpty());
-    // A crash after the record was stored but before the mark went away.
-    convertedInfo stored = record(killed, "02-02-2024 10:00", true);
-    QVERIFY(QVideoSettingXml::SaveConvertedInfo(stored));
-    const QString killedName = QFileInfo(killed).completeBaseName();
+    QTest::addColumn<QString>("kind"); // "killed", "finished" (its mark says so), "full" (killed on a full disk)
+    QTest::addColumn<bool>("stored"); // History.xml holds its record: a crash before the mark went
+    QTest::newRow("killed, stored") << "killed" << true;
+    QTest::newRow("finished, stored") << "finished" << true;
+    QTest::newRow("finished, not stored") << "finished" << false;
+    QTest::newRow("full disk, stored") << "full" << true;
+    QTest::newRow("full disk, not stored") << "full" << false;
+}
 
-    Library lib(Library::ReturnAtOnce);
-    QSignalSpy joined(lib.table.loader(), &QLibraryLoader::emitRecoveredRecordings);
-    // The history's rows leave it out until it is whole, and the history
-    // keeps its record meanwhile.
-    QStringList shownAtLoad;
-    bool repairedAtLoad = true;
-    int recordsAtLoad = 0;
-    connect(lib.table.loader(), &QLibraryLoader::emitHistoryLoaded, this, [&] {
-        shownAtLoad = lib.shownNames();
-        repairedAtLoad = !m_told.isEmpty();
-        recordsAtLoad = historyPaths().count(killed);
-    });
-    QTRY_VERIFY(lib.table.loader()->historyLoaded());
-    QCOMPARE(recordsAtLoad, 1);
-    if (!repairedAtLoad)
-        QVERIFY(shownAtLoad.isEmpty());
-
-    QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, 20000);
-    QCOMPARE(lib.shownNames(), QStringList{killedName});
-    QCOMPARE(historyPaths().count(killed), 1);
-    QTRY_VERIFY(QRecordingMarker::pending().isEmpty());
+void TestRecoveryAtStart::markedRecordingJoinsOnceAndIsToldTruly()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, stored);
+    const QString small = m_dir.filePath("small");
+    std::unique_ptr<TestSupport::Tmpfs> disk;
+    if (kind == "full" && !(disk = std::make_unique<TestSupport::Tmpfs>(small, "1m"))->mounted())
+        QSKIP("mounting a tmpfs needs root");
+    QString path = m_out + "/whole.wav";
+    if (kind == "finished") {
+        QVERIFY(TestSupport::writeToneWav(path, 440, 2.0, 44100, 2, 0.5));
+        QVERIFY(QRecordingMarker::write(record(path), "wav")
+                && QRecordingMarker::markFinished(path, record(path)));
+    } else {
+        path = killedM4a(disk ? small : m_out);
+        QVERIFY(!path.isEmpty());
+        if (disk)
+            disk->fillUp("filler");
+    }
+    if (stored)
+        QVERIFY(QVideoSettingXml::SaveConvertedInfo(record(path, "02-02-2024 10:00", true)));
+    const QString name = QFileInfo(path).completeBaseName();
+    const QByteArray before = TestSupport::readBytes(path);
+    const QString why = QString("the disk holding %1 is full").arg(small);
+    // On a full disk, a start without room and then one with room.
+    for (const bool full : disk ? QVector<bool>{true, false} : QVector<bool>{false}) {
+        if (disk && !full)
+            QVERIFY(QFile::remove(small + "/filler"));
+        m_told.clear();
+        Library lib(Library::ReturnAtOnce);
+        QSignalSpy joined(lib.table.loader(), &QLibraryLoader::emitRecoveredRecordings);
+        // The history's rows leave it out until its repair is over, and the
+        // history keeps its record meanwhile.
+        QStringList shownAtLoad;
+        bool joinedAtLoad = true;
+        int recordsAtLoad = 0;
+        connect(lib.table.loader(), &QLibraryLoader::emitHistoryLoaded, this, [&] {
+            shownAtLoad = lib.shownNames();
+            joinedAtLoad = !joined.isEmpty();
+            recordsAtLoad = historyPaths().count(path);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(joined.size(), 1, 20000);
+        QTRY_VERIFY(lib.table.loader()->historyLoaded());
+        QVERIFY(joinedAtLoad || shownAtLoad.isEmpty());
+        QVERIFY(!stored || recordsAtLoad == 1);
+        QCOMPARE(lib.shownNames(), QStringList{name});
+        QCOMPARE(historyPaths().count(path), 1);
+        // Only a repaired recording no record listed is told of; one left as
+        // it is says why, and keeps its mark for a start with room.
+        QCOMPARE(m_told,
+                 full ? QStringList{QString("A recording that was cut short could not be finished: %1 (%2). "
+                                            "It is listed as it is, and it will be finished at the next "
+                                            "start with room on the disk.")
+                                        .arg(QFileInfo(path).fileName(), why)}
+                      : QStringList());
+        QCOMPARE(lib.shownIndex(name).data(Qt::ToolTipRole).toString(),
+                 full ? "Not finished: " + why + "." : QString());
+        QVERIFY(QVideoSettingXml::waitForHistory());
+        if (full)
+            QCOMPARE(QRecordingMarker::pending().size(), 1);
+        else
+            QTRY_VERIFY(QRecordingMarker::pending().isEmpty());
+        // Nothing undone in a finished file.
+        QCOMPARE(TestSupport::readBytes(path) == before, full || kind == "finished");
+    }
 }
 
 QTEST_MAIN(TestRecoveryAtStart)

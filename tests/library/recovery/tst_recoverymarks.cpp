@@ -4,6 +4,7 @@
 // once.
 
 #include "common/historydocument.h"
+#include "common/historywriter.h"
 #include "common/qianyutil.h"
 #include "common/qrecordingmarker.h"
 #include "common/qvideosettingxml.h"
@@ -47,7 +48,12 @@ class TestRecoveryMarks : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        // The write the full disk refused stays owed until the next change.
+        HistoryWriter::instance().setRetryDelays(std::chrono::hours(1), std::chrono::hours(1));
+        QVERIFY(m_dir.isValid());
+    }
     void marksStayUntilTheRecordIsWritten();
 
 private:
@@ -79,7 +85,7 @@ void TestRecoveryMarks::marksStayUntilTheRecordIsWritten()
         QCOMPARE(job.start(QRecordingMarker::pending()).size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(recovered.count(), 1, 30000);
         // Listed: it is the history in memory.
-        const auto records = recovered.first().first().value<QList<convertedInfo>>();
+        const auto records = recovered.first().first().value<QRecordingRecovery::Recorded>().listed;
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().convertedPath, path);
         QVERIFY(!QVideoSettingXml::waitForHistory());

@@ -14,6 +14,10 @@
 //     or where it ends by itself:
 //       closed     the recording object goes right after the stop, as at
 //                  the program's end; prints "at closed" and exits
+//       unwritable History.xml cannot be written (no file may grow) once
+//                  the file is complete: prints "at unwritable" once the
+//                  record's write failed and the recording object is gone,
+//                  and exits
 //       run        prints "stopping T" just before the stop, "completed T"
 //                  when the record is stored and "settled T" when the mark is
 //                  gone (T in microseconds of the monotonic clock), and exits
@@ -21,6 +25,7 @@
 //     brings what the marks name into the history, as a start does, and
 //     prints "listed N" with the recordings it listed.
 #include "recordingsetup.h"
+#include "testsupport.h"
 
 #include "common/qconvertersetting.h"
 #include "common/qrecordingmarker.h"
@@ -39,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <unistd.h>
 
@@ -88,6 +94,11 @@ int record(const QString &path, const QString &title, const QByteArray &step)
         QRecordingFinisher::setBeforeTagsHook([](const QString &) { holdAt("tagging"); });
     else if (step == "finished")
         QRecordingFinisher::setFinishedHook([](const QString &) { holdAt("finished"); });
+    // The file complete, the disk takes no History.xml: its write fails.
+    std::unique_ptr<TestSupport::FileSizeLimit> full;
+    if (step == "unwritable")
+        QRecordingFinisher::setFinishedHook(
+            [&full](const QString &) { full = std::make_unique<TestSupport::FileSizeLimit>(64); });
 
     auto *rec = new QRecordObject;
     if (!rec->startRecorder(path, 100.0f, false)) {
@@ -133,6 +144,14 @@ int record(const QString &path, const QString &title, const QByteArray &step)
     if (!QTest::qWaitFor([&] { return completed; }, 30000)) {
         say("the stop never completed");
         return 1;
+    }
+    if (step == "unwritable") {
+        // The recording's marks settle as it goes, with how the write ended.
+        const bool written = QVideoSettingXml::waitForHistory();
+        delete rec;
+        full.reset();
+        say(written ? "History.xml was written" : "at unwritable");
+        return 0;
     }
     if (step == "run") {
         // The last write of the finish: the mark goes once the history file

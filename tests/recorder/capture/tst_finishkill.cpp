@@ -3,7 +3,8 @@
 // stops, and is killed at the step a hook holds it at; the next start lists
 // the recording once, under the name its file has, and leaves no mark. A
 // copy that ends by itself while the recording finishes leaves its record
-// in History.xml and nothing for the next start to do.
+// in History.xml and nothing for the next start to do; one whose History.xml
+// cannot be written keeps the mark, and the next start lists the recording.
 
 #include "testsupport.h"
 
@@ -123,6 +124,8 @@ void TestFinishKill::listedAfterAKillAtEveryStep_data()
             row("written", true);
             row("quitting", true);
             row("closed", true);
+            if (!others)
+                row("unwritable", true);
         }
     }
 }
@@ -157,6 +160,12 @@ void TestFinishKill::listedAfterAKillAtEveryStep()
         QCOMPARE(child.exitCode(), 0);
         // Ended by itself: its record is written and its mark gone.
         QVERIFY(QRecordingMarker::pending().isEmpty());
+    } else if (step == "unwritable") {
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        // The record never reached the file: the mark stays for the next
+        // start, which can write it again.
+        QCOMPARE(QRecordingMarker::pending().size(), 1);
     } else {
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(10000));
