@@ -8,9 +8,12 @@
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxbaseslider.h"
 #include "widgetkit/qjxmessagebox.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QFile>
 #include <QLabel>
+
+#include <atomic>
 
 namespace {
 
@@ -29,6 +32,25 @@ QPlayControlWgt::QPlayControlWgt(QWidget *parent)
 {
     setBackgroundImage(resource(QStringLiteral("/image/common/bg_gradual.png")), true);
     InitCtrl();
+}
+
+void QPlayControlWgt::preparePictures()
+{
+    static std::atomic<bool> started{false};
+    if (started.exchange(true))
+        return;
+    // Every picture the bar and its volume popup draw, at the ratio they
+    // draw at; those the window's start decoded already are left out.
+    QVector<QJXPictureCache::Wanted> pictures;
+    for (const char *name : {"/image/common/bg_gradual.png", "/image/BottomWidget/btn_play.png",
+                             "/image/BottomWidget/btn_pause.png", "/image/BottomWidget/btn_previous.png",
+                             "/image/BottomWidget/btn_next.png", "/image/BottomWidget/slider_play_bottom.png",
+                             "/image/BottomWidget/slider_play_top.png", "/image/slider_btn.png",
+                             "/image/slider_bottom.png", "/image/slider_top.png"})
+        pictures.append({resource(QLatin1String(name)), 2});
+    for (double volume : {0.0, 0.5, 0.75, 1.0})
+        pictures.append({resource(QVolumeWidget::buttonImageFor(volume)), 2});
+    QJXPictureCache::prefetch(pictures, 1);
 }
 
 QPlayControlWgt::~QPlayControlWgt()
@@ -369,10 +391,8 @@ void QPlayControlWgt::OnContinuePlayAfterEdit(bool play)
     OnSetPlayFile(path);
     if (m_strCurrentFile != path)
         return;
+    // Carried out once the file is open; the slider follows then.
     m_playObject->setPlayerSeek(position);
-    const uint64_t length = m_playObject->getDuration();
-    const double span = m_sliderPlay->maximum() - m_sliderPlay->minimum();
-    m_sliderPlay->setValue(length > 0 ? span * double(position) / double(length) : 0.0);
     if (play)
         Play();
 }
@@ -404,7 +424,7 @@ void QPlayControlWgt::ChangeBtnVolImage(double fraction)
 {
     m_volumeImage = QVolumeWidget::buttonImageFor(fraction);
     m_btnVolume->setButtonImage(resource(m_volumeImage), true);
-    m_btnVolume->repaint();
+    m_btnVolume->update();
 }
 
 void QPlayControlWgt::OnPressPlayProgressSlider(QMouseEvent *)

@@ -27,6 +27,11 @@ public:
     explicit QPlayControlWgt(QWidget *parent = nullptr);
     ~QPlayControlWgt() override;
 
+    // Decodes the bar's pictures on a worker (once per process), so that
+    // its first paint finds them: the window begins it after its own first
+    // paint, long before a row is played.
+    static void preparePictures();
+
     void Play();
     void Pause();
     void ChangeBtnVolImage(double fraction);

@@ -282,7 +282,7 @@ void QRecordingWidget::ChangeBtnVolImage(double fraction)
         return;
     m_volumeImage = QVolumeWidget::buttonImageFor(fraction);
     ui->m_btnVolume->setButtonImage(QIAnyUtil::getResourcePath() + m_volumeImage, true);
-    ui->m_btnVolume->repaint();
+    ui->m_btnVolume->update();
 }
 
 void QRecordingWidget::ChangeBtnVolImage(int value)

@@ -666,7 +666,7 @@ void SelectRecordInputWgt::SystemAudioChange()
         resource(on ? QStringLiteral("/image/btn_system_on.png") : QStringLiteral("/image/btn_system_off.png")),
         true);
     setHighlight(m_proSysLevel, on ? QColor(250, 237, 237) : QColor(14, 14, 14));
-    ui->m_btnSystemAudio->repaint();
+    ui->m_btnSystemAudio->update();
 }
 
 void SelectRecordInputWgt::MicAudioChange()
@@ -676,7 +676,7 @@ void SelectRecordInputWgt::MicAudioChange()
         resource(on ? QStringLiteral("/image/btn_mic_on.png") : QStringLiteral("/image/btn_mic_off.png")),
         true);
     setHighlight(m_proMicLevel, on ? QColor(250, 237, 237) : QColor(14, 14, 14));
-    ui->m_btnMicDevice->repaint();
+    ui->m_btnMicDevice->update();
 }
 
 // ---- level meter -------------------------------------------------------------------

@@ -62,6 +62,9 @@ JXPlayerManager::JXPlayerManager(QObject *parent) : QObject(parent)
 
 JXPlayerManager::~JXPlayerManager()
 {
+    // A release under way ends first: the player's thread may call back here until then.
+    if (m_release.joinable())
+        m_release.join();
     // The player goes first: its thread calls back into this object.
     if (m_eventHandleId != 0 && hasPlayer() && m_player->handleId() == m_eventHandleId)
         rz_player_set_event_handle(m_player->getPlayer(), nullptr, nullptr);
@@ -75,6 +78,40 @@ JXPlayerManager::~JXPlayerManager()
     delete m_positionTimer;
     m_waveTimer->stop();
     delete m_waveTimer;
+}
+
+void JXPlayerManager::releaseInBackground()
+{
+    if (m_release.joinable() || m_released)
+        return;
+    m_screenTimer->stop();
+    m_positionTimer->stop();
+    m_waveTimer->stop();
+    m_trim.isTrimPlaying = false;
+    // Frames still coming find no window; those posted find empty boxes.
+    m_previewWindow = nullptr;
+    m_originalWindow = nullptr;
+    m_previewShown = false;
+    m_originalShown = false;
+    m_previewBox.clear();
+    m_originalBox.clear();
+    void *player = m_player ? m_player->Take_Player() : nullptr;
+    void *info = m_info ? m_info->Take_Info() : nullptr;
+    m_eventHandleId = 0;
+    // Stopping and closing the player ends its thread and its sound output,
+    // which waits for the sound server: never on the GUI thread.
+    m_release = std::thread([this, player, info] {
+        JXPlayerClass::releaseHandle(player);
+        JXInfoClass::releaseHandle(info);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_release.join();
+                m_released = true;
+                emit released();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void JXPlayerManager::initData()

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class IMediaElementWindow;
 class JXInfoClass;
@@ -47,6 +48,15 @@ public:
     // handle) in place of the file open before; false, as for a file that
     // did not open, when it holds no opened player.
     bool setOpenedMedia(JXOpenedMedia media, unsigned width, unsigned height, unsigned maxWatermarks);
+    // Lets go of the file for good, for an editor that closes: the timers
+    // stop, no picture goes to a window any more, and the player and the
+    // information handle are stopped, closed and released on a thread of
+    // their own, so that the GUI thread waits neither for the player's
+    // thread nor for the sound server. Until released() the player's thread
+    // may still call back into this object: it goes after that signal (its
+    // destructor waits for the release when it goes before).
+    void releaseInBackground();
+    bool isReleased() const { return m_released; }
     void setIsM4VPlayer(bool on) { m_isM4VPlayer = on; }
     void setWaveFreq(unsigned freq) { m_waveFreq = freq; }
 
@@ -165,6 +175,8 @@ signals:
     void emitTrimTimeChange(uint64_t trimStartTime, uint64_t trimEndTime);
     void emitCropAreaChange(VECropSettings settings);
     void emitWatermarkRectChange(VEWatermarkSettings watermarkSettings, int currentWatermarkIndex);
+    // After releaseInBackground: the player and its thread are gone.
+    void released();
 
 private:
     bool hasPlayer() const;
@@ -249,4 +261,7 @@ private:
     std::atomic<bool> m_originalShown{false};
     JXFrameMailbox m_previewBox;
     JXFrameMailbox m_originalBox;
+    // The release of releaseInBackground; joined by the destructor.
+    std::thread m_release;
+    bool m_released = false;
 };

@@ -10,11 +10,14 @@
 #include "rzcodec/frame.h"
 #include "rzcodec/player.h"
 
+#include <QFutureWatcher>
 #include <QMetaMethod>
 #include <QTimer>
+#include <QtConcurrent>
 #include <QtEndian>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -40,8 +43,30 @@ void draw(const JXFrameCopy &frame, VideoFrameWindow *window)
 void playEventLoop(int32_t event, void *context)
 {
     auto *engine = static_cast<JXQPlayObject *>(context);
-    if (engine && event == RZ_PLAYER_EVENT_PLAY_FAILED)
+    if (!engine)
+        return;
+    if (event == RZ_PLAYER_EVENT_PLAY_FAILED)
         QMetaObject::invokeMethod(engine, &JXQPlayObject::onPlayFailed, Qt::QueuedConnection);
+    else if (event == RZ_PLAYER_EVENT_OPENED || event == RZ_PLAYER_EVENT_OPEN_FAILED)
+        QMetaObject::invokeMethod(engine, &JXQPlayObject::onOpenOutcome, Qt::QueuedConnection);
+}
+
+QImage coverOf(const QString &filePath)
+{
+    QImage picture;
+    JXInfoClass info;
+    info.Create_Info();
+    if (!info.IsCreateInfo() || !info.Open_Info(filePath.toUtf8().constData()))
+        return picture;
+    if (const auto cover = info.GetMetaData_Info("cover_image")) {
+        picture.loadFromData(reinterpret_cast<const uchar *>(cover->data()), int(cover->size()));
+    } else if (info.HasVideo_Info()) {
+        if (unsigned char *bmp = info.GetVideoImage_Info(0, 1, 0, 0, 0)) {
+            picture.loadFromData(bmp, int(qFromLittleEndian<quint32>(bmp + 2)));
+            info.FreeVideoImage_Info(bmp);
+        }
+    }
+    return picture;
 }
 
 } // namespace
@@ -124,20 +149,62 @@ void JXQPlayObject::SetPlayFile(const QString &path, unsigned int width, unsigne
         return;
     if (!rz_player_is_completed(m_player))
         rz_player_stop(m_player);
+    m_screenTimer->stop();
+    m_positionTimer->stop();
+    m_waveTimer->stop();
     emit emitRefreshPlayView();
-    if (rz_player_open_ex(m_player, path.toUtf8().constData(), width, height, 0, 0)) {
-        rz_player_set_time_interval(m_player, 50000);
-        ResizeVideoWindow(m_keepScale);
-        rz_player_set_audio_volume(m_player, uint64_t(std::max(0.0f, m_volume)));
-        ShowTime(0);
-        m_screenTimer->start(kScreenMs);
-        InitPlayViewParameter();
-        IsNoVideoSet();
-        // Reading the cover opens the file a second time: only for a listener.
-        if (isSignalConnected(QMetaMethod::fromSignal(&JXQPlayObject::emitCoverImage)))
-            emit emitCoverImage(getCoverImage(path).copy());
+    m_openPath = path;
+    m_playOnOpen = false;
+    // Before the open: a play asked meanwhile starts on the player's thread
+    // as soon as the file is open, before its outcome reaches this thread,
+    // and a volume set only then would drop the sound already written
+    // (heard at the old volume until then) and make it again.
+    rz_player_set_audio_volume(m_player, uint64_t(std::max(0.0f, m_volume)));
+    m_opening = rz_player_open_async(m_player, path.toUtf8().constData(), width, height) != 0;
+    if (!m_opening)
+        showNotOpened();
+}
+
+void JXQPlayObject::onOpenOutcome()
+{
+    // An outcome that came after a newer file was asked for is that file's
+    // opening under way: its own outcome follows.
+    if (!m_player || !m_opening || rz_player_is_opening(m_player))
+        return;
+    m_opening = false;
+    const QString path = m_openPath;
+    const bool opened = rz_player_has_audio(m_player) || rz_player_has_video(m_player);
+    emit emitFileOpened(path, opened);
+    if (!opened) {
+        m_playOnOpen = false;
+        showNotOpened();
         return;
     }
+    showOpened();
+    // Reading the cover opens the file a second time: only for a listener.
+    if (isSignalConnected(QMetaMethod::fromSignal(&JXQPlayObject::emitCoverImage)))
+        readCover(path);
+}
+
+void JXQPlayObject::showOpened()
+{
+    rz_player_set_time_interval(m_player, 50000);
+    ResizeVideoWindow(m_keepScale);
+    // Where a seek asked while it opened went.
+    const uint64_t at = rz_player_get_play_time(m_player);
+    const uint64_t length = rz_player_get_duration(m_player);
+    ShowTime(at);
+    emit emitPlayPro(length > 0 ? double(at) / double(length) : 0.0);
+    m_screenTimer->start(kScreenMs);
+    InitPlayViewParameter();
+    IsNoVideoSet();
+    // A play that could not start comes as its own failure.
+    if (std::exchange(m_playOnOpen, false) && rz_player_is_running(m_player))
+        showPlaying();
+}
+
+void JXQPlayObject::showNotOpened()
+{
     m_screenTimer->stop();
     m_positionTimer->stop();
     m_waveTimer->stop();
@@ -146,6 +213,18 @@ void JXQPlayObject::SetPlayFile(const QString &path, unsigned int width, unsigne
     emit emitPlayFinish();
     if (m_window)
         m_window->setHidden(true);
+}
+
+void JXQPlayObject::readCover(const QString &path)
+{
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        // Not for a file asked for since.
+        if (!m_opening && path == m_openPath)
+            emit emitCoverImage(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return coverOf(path); }));
 }
 
 void JXQPlayObject::IsNoVideoSet()
@@ -163,20 +242,7 @@ void JXQPlayObject::IsNoVideoSet()
 
 QImage JXQPlayObject::getCoverImage(QString filePath)
 {
-    QImage picture;
-    JXInfoClass info;
-    info.Create_Info();
-    if (!info.IsCreateInfo() || !info.Open_Info(filePath.toUtf8().constData()))
-        return picture;
-    if (const auto cover = info.GetMetaData_Info("cover_image")) {
-        picture.loadFromData(reinterpret_cast<const uchar *>(cover->data()), int(cover->size()));
-    } else if (info.HasVideo_Info()) {
-        if (unsigned char *bmp = info.GetVideoImage_Info(0, 1, 0, 0, 0)) {
-            picture.loadFromData(bmp, int(qFromLittleEndian<quint32>(bmp + 2)));
-            info.FreeVideoImage_Info(bmp);
-        }
-    }
-    return picture;
+    return coverOf(filePath);
 }
 
 // ---- transport -----------------------------------------------------------------
@@ -185,6 +251,11 @@ void JXQPlayObject::OnPlayVideo()
 {
     if (!m_player)
         return;
+    if (m_opening) {
+        // Plays once the file is open; the bar shows it starting meanwhile.
+        m_playOnOpen = rz_player_play(m_player) != 0;
+        return;
+    }
     if (!rz_player_has_video(m_player) && !rz_player_has_audio(m_player)) {
         ShowTime(0);
         emit emitPlayPro(0.0);
@@ -203,6 +274,11 @@ void JXQPlayObject::OnPlayVideo()
             emit emitPlayError(JXPlayerClass::playbackFailedMessage(why));
         return;
     }
+    showPlaying();
+}
+
+void JXQPlayObject::showPlaying()
+{
     if (rz_player_has_video(m_player)) {
         if (m_window)
             m_window->setHidden(false);
@@ -248,6 +324,7 @@ void JXQPlayObject::OnPauseVideo()
 {
     if (!m_player || !rz_player_pause(m_player))
         return;
+    m_playOnOpen = false;
     m_screenTimer->start(kScreenMs);
     m_positionTimer->stop();
     m_waveTimer->stop();
@@ -262,8 +339,8 @@ void JXQPlayObject::pausePlay()
 
 bool JXQPlayObject::canStop() const
 {
-    return m_player && (rz_player_has_video(m_player) || rz_player_has_audio(m_player))
-        && !rz_player_is_completed(m_player) && rz_player_stop(m_player);
+    return m_player && (m_opening || rz_player_has_video(m_player) || rz_player_has_audio(m_player))
+           && !rz_player_is_completed(m_player) && rz_player_stop(m_player);
 }
 
 void JXQPlayObject::OnBtnStop()
@@ -300,6 +377,8 @@ void JXQPlayObject::CloseWithoutFinishSignal()
     m_screenTimer->stop();
     m_positionTimer->stop();
     m_waveTimer->stop();
+    // A file still opening is called off.
+    m_opening = m_playOnOpen = false;
     rz_player_close(m_player);
     ShowTime(0);
     emit emitPlayPro(0.0);
@@ -311,6 +390,7 @@ void JXQPlayObject::closePlay()
 {
     if (m_player) {
         OnBtnStop();
+        m_opening = m_playOnOpen = false;
         rz_player_close(m_player);
     }
     ShowTime(0);

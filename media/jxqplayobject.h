@@ -3,6 +3,8 @@
 // the playback bar (open, play, pause, stop, seek, volume), reporting
 // progress, time texts, the end of playback and wave data through signals,
 // with a position timer, a screen timer and a waveform timer on the GUI thread.
+// A file is opened on the player's own thread: this thread never opens,
+// probes or reads one, nor waits for the sound server.
 
 #include "media/jxframemailbox.h"
 
@@ -25,7 +27,11 @@ public:
     explicit JXQPlayObject(QObject *parent = nullptr);
     ~JXQPlayObject() override;
 
+    // Asks for the file and returns at once; the player's thread opens it
+    // (emitFileOpened). A play, pause, stop or seek asked meanwhile is
+    // carried out once it is open; a file asked for later calls it off.
     void SetPlayFile(const QString &path, unsigned int width, unsigned int height);
+    bool isOpening() const { return m_opening; }
     void InitPlay();
     void InitPlayViewParameter();
     void IsNoVideoSet();
@@ -53,7 +59,10 @@ signals:
     void emitPlayPro(double progress);
     void emitClosePlay();
     void emitRefreshPlayView();
-    // The opened file's cover; read only while something is connected.
+    // The file asked for last was opened, or could not be (emitPlayFinish
+    // follows then, as before: the bar moves on).
+    void emitFileOpened(QString path, bool opened);
+    // The opened file's cover; read on a worker, only while something is connected.
     void emitCoverImage(QImage image);
     // Playback stopped before its end, or could not start, because its sound
     // output failed (the sound server went away), or a seek failed (playback
@@ -86,6 +95,8 @@ public slots:
 public:
     // The player's thread could not open the sound output of an accepted play.
     void onPlayFailed();
+    // The player's thread opened the file asked for, or could not.
+    void onOpenOutcome();
 
 private:
     bool canStop() const;
@@ -95,6 +106,12 @@ private:
     void reportFailedSeek();
     // The bar shows the player at rest where it stands, with no wave.
     void showStopped();
+    // The timers and the window of a play that started.
+    void showPlaying();
+    // Told as for a file at its end: nothing plays.
+    void showNotOpened();
+    void showOpened();
+    void readCover(const QString &path);
 
     void *m_player = nullptr;
     QPointer<VideoFrameWindow> m_window;
@@ -103,6 +120,10 @@ private:
     float m_volume = 100.0f;
     bool m_audioOnly = false;
     bool m_keepScale = true;
+    // The file asked for last, while the player's thread opens it.
+    QString m_openPath;
+    bool m_opening = false;
+    bool m_playOnOpen = false;
     QTimer *m_positionTimer = nullptr;
     QTimer *m_screenTimer = nullptr;
     QTimer *m_waveTimer = nullptr;

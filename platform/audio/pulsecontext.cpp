@@ -1,6 +1,7 @@
 #include "platform/audio/pulsecontext.h"
 
 #include "platform/audio/audiolog.h"
+#include "platform/audio/pulselibrary.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -11,10 +12,27 @@
 
 #include <chrono>
 
+namespace {
+thread_local bool lockForbiddenHere = false;
+std::atomic<quint64> forbiddenLockCount{0};
+} // namespace
+
+void PulseContext::forbidLockOnThisThread(bool forbid)
+{
+    lockForbiddenHere = forbid;
+}
+
+quint64 PulseContext::forbiddenLocks()
+{
+    return forbiddenLockCount.load();
+}
+
 PulseContext::Lock::Lock(PulseContext *ctx)
 {
     if (ctx && ctx->m_loop && !ctx->inLoopThread()) {
         m_loop = ctx->m_loop;
+        if (lockForbiddenHere)
+            ++forbiddenLockCount;
         pa_threaded_mainloop_lock(m_loop);
     }
 }
@@ -59,6 +77,7 @@ void PulseContext::limitWaits(int ms)
     while ((old == 0 || limit < old) && !waitLimitNs.compare_exchange_weak(old, limit)) {
     }
     qCInfo(lcAudio) << "sound server: waits end within" << ms << "ms from now";
+    PulseLibrary::release();
     wakeAllAtLimit();
 }
 
@@ -66,6 +85,7 @@ void PulseContext::limitWaitsFromNow(int ms)
 {
     waitLimitNs = steadyNowNs() + qint64(ms) * 1000000;
     qCInfo(lcAudio) << "sound server: the last waits end within" << ms << "ms from now";
+    PulseLibrary::release();
     wakeAllAtLimit();
 }
 
@@ -146,6 +166,9 @@ PulseContext::PulseContext(QObject *parent) : QObject(parent)
 
 PulseContext *PulseContext::shared()
 {
+    // Any wait for the library comes before the first connection is begun:
+    // a thread waiting for it holds up no other that asks for the context.
+    PulseLibrary::load();
     // Never destroyed: streams of other singletons may still close through it
     // while static objects are torn down.
     // A first connection that fails is no news of its own: its users say
@@ -161,6 +184,7 @@ PulseContext *PulseContext::shared()
 
 bool PulseContext::connectToServer(const QString &server, int timeoutMs)
 {
+    PulseLibrary::load();
     std::lock_guard<std::mutex> once(m_connectMutex);
     return connectLocked(server, timeoutMs);
 }
@@ -172,6 +196,10 @@ bool PulseContext::connectLocked(const QString &server, int timeoutMs)
         m_server = server;
     }
     m_defaultsUnreported = false;
+    if (!PulseLibrary::load()) {
+        setError(tr("Cannot load the sound server's library: %1").arg(PulseLibrary::error()));
+        return false;
+    }
     // The main loop lives as long as this object: other threads may hold its
     // lock or wait on it while a lost connection is replaced.
     if (!m_loop) {
@@ -290,6 +318,7 @@ bool PulseContext::ensureConnected(int timeoutMs)
 {
     if (isConnected())
         return true;
+    PulseLibrary::load();
     // One thread replaces a lost connection; the others wait for it here.
     std::lock_guard<std::mutex> once(m_connectMutex);
     if (isConnected())

@@ -67,6 +67,11 @@ public:
     // grow was not answered in full.
     static quint64 lateAnswers();
 
+    // Tests: the calling thread is one that must never wait for the loop
+    // lock (the GUI's); each time such a thread takes it anyway is counted.
+    static void forbidLockOnThisThread(bool forbid);
+    static quint64 forbiddenLocks();
+
     // Holds the loop lock for its life. Callbacks run with it held already;
     // taking it on the loop thread is a no-op.
     class Lock

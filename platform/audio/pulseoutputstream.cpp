@@ -67,6 +67,11 @@ bool PulseOutputStream::open(const std::string &device, int sampleRate, int chan
     m_channels = channels;
     m_written = 0;
     m_taken = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_noteMutex);
+        m_note = PlayedNote();
+        m_note.rate = sampleRate;
+    }
 
     {
         LoopLock lock(m_context);
@@ -168,6 +173,7 @@ size_t PulseOutputStream::write(const float *interleaved, size_t frames)
             return 0;
         m_written += int64_t(take);
         gap = takeWriteTime();
+        playedFramesLocked();
         std::lock_guard<std::mutex> guard(m_mutex);
         m_requested = m_requested > take * frameBytes ? m_requested - take * frameBytes : 0;
     }
@@ -284,10 +290,9 @@ void PulseOutputStream::logUnderflows()
 
 void PulseOutputStream::setPaused(bool paused)
 {
-    if (!m_stream)
-        return;
+    // Looked at under the loop lock: another thread may be closing it.
     LoopLock lock(m_context);
-    if (paused == !m_running)
+    if (!m_stream || paused == !m_running)
         return;
     if (paused) {
         m_runBase = playedFramesLocked();
@@ -299,6 +304,7 @@ void PulseOutputStream::setPaused(bool paused)
         m_wroteWhileRunning = true;
     }
     m_running = !paused;
+    playedFramesLocked();
     if (pa_operation *op = pa_stream_cork(m_stream, paused ? 1 : 0, nullptr, nullptr))
         pa_operation_unref(op);
 }
@@ -346,6 +352,32 @@ int64_t PulseOutputStream::playedFrames()
 }
 
 int64_t PulseOutputStream::playedFramesLocked()
+{
+    const int64_t played = askPlayedLocked();
+    std::lock_guard<std::mutex> guard(m_noteMutex);
+    m_note.moving = m_running && played > m_note.frames;
+    m_note.frames = played;
+    m_note.written = m_written;
+    m_note.at = std::chrono::steady_clock::now();
+    return played;
+}
+
+int64_t PulseOutputStream::playedFramesNow()
+{
+    std::lock_guard<std::mutex> guard(m_noteMutex);
+    int64_t frames = m_note.frames;
+    if (m_note.moving) {
+        const int64_t sinceUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - m_note.at)
+                                    .count();
+        const int64_t aheadUs = std::min<int64_t>(sinceUs, int64_t(kNoteAheadMs) * 1000);
+        frames = std::min(frames + aheadUs * m_note.rate / 1000000, m_note.written);
+    }
+    m_note.answered = std::max(m_note.answered, frames);
+    return m_note.answered;
+}
+
+int64_t PulseOutputStream::askPlayedLocked()
 {
     pa_usec_t usec = 0;
     if (pa_stream_get_time(m_stream, &usec) < 0)
@@ -434,6 +466,9 @@ void PulseOutputStream::onFlushed(pa_stream *stream, int success, void *self)
 void PulseOutputStream::onTimingUpdate(pa_stream *stream, void *self)
 {
     auto *me = static_cast<PulseOutputStream *>(self);
+    // Noted for playedFramesNow() also while the writer is kept from running.
+    if (me->m_stream)
+        me->playedFramesLocked();
     if (me->m_flushAcked)
         me->takeFlushedIndex(stream);
 }

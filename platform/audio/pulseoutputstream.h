@@ -107,6 +107,11 @@ public:
     // Frames written since open, and frames the sink has played of them.
     int64_t writtenFrames() const { return m_written; }
     int64_t playedFrames();
+    // The played frames as last asked of the server (by each write, each
+    // timing report and playedFrames()), moved on by the time since while
+    // they were moving, never back: for a thread that must not wait for the
+    // loop lock (the GUI's), which this never takes.
+    int64_t playedFramesNow();
     // Frames the server has taken, as its last report said. Unlike the
     // played frames, which libpulse moves on with the wall clock between
     // reports, never ahead of the server: while it stands still, sound it
@@ -137,8 +142,21 @@ private:
     };
     WriteGap takeWriteTime();
     // The played frames the server reports, bounded by the time the stream
-    // has run; the caller holds the loop lock.
+    // has run; the caller holds the loop lock. Noted for playedFramesNow().
     int64_t playedFramesLocked();
+    int64_t askPlayedLocked();
+    // How far playedFramesNow() moves on from the last note: a writer held
+    // longer leaves it there until the next.
+    static constexpr int kNoteAheadMs = kTargetLatencyMs / 2;
+    struct PlayedNote
+    {
+        int64_t frames = 0;
+        int64_t written = 0;
+        int rate = 0;
+        bool moving = false; // more than at the note before, and not held
+        std::chrono::steady_clock::time_point at;
+        int64_t answered = 0;
+    };
 
     PulseContext *m_context;
     pa_stream *m_stream = nullptr;
@@ -159,6 +177,9 @@ private:
     // none before the first write.
     std::chrono::steady_clock::time_point m_lastWrite;
     bool m_wroteWhileRunning = false;
+
+    std::mutex m_noteMutex; // guards m_note alone, never held with another lock taken inside
+    PlayedNote m_note;
 
     std::mutex m_mutex;
     std::condition_variable m_cond;

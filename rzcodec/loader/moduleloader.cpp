@@ -5,7 +5,8 @@
 // wait for that load.
 #include "rzcodec/module.h"
 
-#include <dlfcn.h>
+#include "platform/audio/trampolineslots.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -77,10 +78,11 @@ const std::string &thePath()
     return path;
 }
 
-void publish(const std::vector<void *> &addresses)
+const TrampolineSlots &codecSlots()
 {
-    for (uint32_t i = 0; i < velmora_codec_slot_count; ++i)
-        __atomic_store_n(&velmora_codec_slots[i], addresses[i], __ATOMIC_RELEASE);
+    static const TrampolineSlots table{velmora_codec_slots, velmora_codec_names, velmora_codec_slot_count,
+                                       &velmora_codec_unavailable};
+    return table;
 }
 
 void fail(Loader &state, const std::string &why)
@@ -88,8 +90,7 @@ void fail(Loader &state, const std::string &why)
     const std::string &path = thePath();
     state.error = why.find(path) == std::string::npos || path.empty() ? path + ": " + why : why;
     state.failed.store(true, std::memory_order_release);
-    publish(std::vector<void *>(velmora_codec_slot_count,
-                                reinterpret_cast<void *>(&velmora_codec_unavailable)));
+    codecSlots().publishUnavailable();
 }
 
 void load(Loader &state)
@@ -99,23 +100,12 @@ void load(Loader &state)
         fail(state, "the program's own path cannot be read from /proc/self/exe");
         return;
     }
-    // Everything resolved now: a module that does not fit fails here, not
-    // at some later call.
-    void *handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *why = ::dlerror();
-        fail(state, why ? why : "cannot be loaded");
+    std::string why;
+    if (!codecSlots().open(path, state.staged, why)) {
+        fail(state, why.compare(0, 6, "lacks ") == 0
+                        ? "the module " + why + " (it belongs to another build of the program)"
+                        : why);
         return;
-    }
-    state.staged.assign(velmora_codec_slot_count, nullptr);
-    for (uint32_t i = 0; i < velmora_codec_slot_count; ++i) {
-        state.staged[i] = ::dlsym(handle, velmora_codec_names[i]);
-        if (!state.staged[i]) {
-            fail(state, std::string("the module lacks ") + velmora_codec_names[i]
-                            + " (it belongs to another build of the program)");
-            ::dlclose(handle);
-            return;
-        }
     }
     {
         std::lock_guard<std::mutex> guard(state.initLock);
@@ -126,7 +116,7 @@ void load(Loader &state)
         }
         state.initialised = true;
     }
-    publish(state.staged);
+    codecSlots().publish(state.staged);
     state.loaded.store(true, std::memory_order_release);
 }
 

@@ -26,6 +26,13 @@ RZResult result(bool ok)
     return ok ? RZ_OK : RZ_FAILED;
 }
 
+// Not playing: nothing open, nothing asked to play yet, or stopped.
+bool isStopped(PlayerEngine::State state)
+{
+    return state == PlayerEngine::State::Stopped || state == PlayerEngine::State::Closed
+           || state == PlayerEngine::State::Opening;
+}
+
 bool isFolder(const char *path)
 {
     struct stat info;
@@ -87,6 +94,19 @@ RZResult rz_player_open_dvd_ex(void *player, const char *path, uint32_t width, u
     return openFile(player, path, width, height, "rz_player_open_dvd_ex");
 }
 
+RZResult rz_player_open_async(void *player, const char *path, uint32_t width, uint32_t height)
+{
+    PlayerEngine *e = engineOf(player, "rz_player_open_async");
+    if (!e)
+        return RZ_FAILED;
+    if (!path || !*path) {
+        rz::logError("rz_player_open_async: no path");
+        return RZ_FAILED;
+    }
+    e->openAsync(path, width, height);
+    return RZ_OK;
+}
+
 RZResult rz_player_close(void *player)
 {
     PlayerEngine *e = engineOf(player, "rz_player_close");
@@ -122,8 +142,8 @@ RZResult rz_player_set_event_handle(void *player, RZPlayerEventCallback callback
     }
 
 RZ_STATE_QUERY(rz_player_is_completed, e->state() == PlayerEngine::State::Completed)
-RZ_STATE_QUERY(rz_player_is_stop, e->state() == PlayerEngine::State::Stopped
-                                      || e->state() == PlayerEngine::State::Closed)
+RZ_STATE_QUERY(rz_player_is_stop, isStopped(e->state()))
+RZ_STATE_QUERY(rz_player_is_opening, e->isOpening())
 RZ_STATE_QUERY(rz_player_is_pause, e->state() == PlayerEngine::State::Paused)
 RZ_STATE_QUERY(rz_player_is_running, e->state() == PlayerEngine::State::Running)
 RZ_STATE_QUERY(rz_player_has_video, e->hasVideo())

@@ -23,11 +23,22 @@ void *rz_player_create_reference(void *other);
 RZResult rz_player_release(void *player);
 
 /* Opens a file (UTF-8); pictures are scaled to width x height unless 0 x 0.
- * The two trailing numbers are reserved. The "DVD" form opens a file too. */
+ * The two trailing numbers are reserved. The "DVD" form opens a file too.
+ * Both open and probe the file on the caller's thread. */
 RZResult rz_player_open_ex(void *player, const char *pathUtf8, uint32_t width, uint32_t height,
                            uint32_t reserved1, uint32_t reserved2);
 RZResult rz_player_open_dvd_ex(void *player, const char *pathUtf8, uint32_t width,
                                uint32_t height, uint32_t reserved1, uint32_t reserved2);
+/* Opens a file on the player's own thread and returns at once (0 only
+ * without a player or a path); what was open is closed. Until the outcome
+ * the player is opening (rz_player_is_opening): it tells the outcome as
+ * RZ_PLAYER_EVENT_OPENED, or RZ_PLAYER_EVENT_OPEN_FAILED (the player is then
+ * closed), for the last open asked only, since a newer open or a close calls
+ * an older one off. A play asked meanwhile plays once the file is open, and
+ * counts as running from when it is asked (rz_player_is_running); a pause,
+ * stop or seek asked meanwhile is kept likewise. */
+RZResult rz_player_open_async(void *player, const char *pathUtf8, uint32_t width, uint32_t height);
+RZResult rz_player_is_opening(void *player);
 RZResult rz_player_close(void *player);
 /* The output device (a sound-server sink name; "" = the default output). */
 RZResult rz_player_set_audio_device(void *player, const char *deviceUtf8);
@@ -61,8 +72,12 @@ uint32_t rz_player_get_video_aspect_y(void *player);
  * - RZ_PLAYER_EVENT_PLAY_FAILED: a play that was accepted could not start,
  *   because its sound output could not be opened; rz_player_get_error_text
  *   says why, and the player is stopped (paused, when the play came from a
- *   pause) where it was. */
+ *   pause) where it was.
+ * - RZ_PLAYER_EVENT_OPENED, RZ_PLAYER_EVENT_OPEN_FAILED: the outcome of
+ *   rz_player_open_async. */
 #define RZ_PLAYER_EVENT_PLAY_FAILED 1
+#define RZ_PLAYER_EVENT_OPENED 2
+#define RZ_PLAYER_EVENT_OPEN_FAILED 3
 typedef void (*RZPlayerEventCallback)(int32_t event, void *context);
 RZResult rz_player_set_event_handle(void *player, RZPlayerEventCallback callback, void *context);
 
@@ -71,9 +86,11 @@ RZResult rz_player_set_event_handle(void *player, RZPlayerEventCallback callback
  * asynchronous seek every seek lands on a key frame; the end seeks exactly to
  * the last position asked. A frame step pauses and moves by whole pictures
  * (by the time interval when there is no video). Play returns at once: the
- * player's thread opens the sound output (see RZ_PLAYER_EVENT_PLAY_FAILED).
- * State, times and wave data are read without waiting for the player's
- * thread, even while it reads or seeks a slow file. */
+ * player's thread opens the sound output (see RZ_PLAYER_EVENT_PLAY_FAILED),
+ * holds it for a pause and closes it for a stop, a seek or a close, so that
+ * no call waits for the sound server. State, times and wave data are read
+ * without waiting for the player's thread, even while it reads or seeks a
+ * slow file, nor for the sound server. */
 RZResult rz_player_play(void *player);
 RZResult rz_player_pause(void *player);
 RZResult rz_player_stop(void *player);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace rz {
 
@@ -52,52 +53,70 @@ std::atomic<void (*)()> PlayerEngine::s_filterBuildHook{nullptr};
 std::atomic<void (*)()> PlayerEngine::s_readHook{nullptr};
 std::atomic<void (*)()> PlayerEngine::s_pauseHook{nullptr};
 std::atomic<void (*)()> PlayerEngine::s_outputOpenHook{nullptr};
+std::atomic<void (*)()> PlayerEngine::s_mediaOpenHook{nullptr};
+
+struct PlayerEngine::OpenedMedia
+{
+    std::unique_ptr<InputMedia> input = std::make_unique<InputMedia>();
+    std::unique_ptr<MediaDecoder> decoder;
+    int audioStream = -1;
+    int videoStream = -1;
+    int outRate = 0;
+};
 
 PlayerEngine::PlayerEngine() = default;
 
 PlayerEngine::~PlayerEngine()
 {
-    close();
+    // The thread closes its outputs as it ends.
+    stopThread();
+    CallerLock lock(*this);
+    closeLocked();
 }
 
 // ---- media ---------------------------------------------------------------
 
-bool PlayerEngine::open(const std::string &path, unsigned width, unsigned height)
+bool PlayerEngine::openMedia(const std::string &path, OpenedMedia &media)
 {
-    close();
-    CallerLock lock(*this);
-    m_playbackError.clear();
-    if (!m_input.open(path)) {
-        publishLocked();
+    if (!media.input->open(path))
         return false;
-    }
-    m_decoder = std::make_unique<MediaDecoder>(m_input);
-    m_audioStream = m_input.bestStream(AVMEDIA_TYPE_AUDIO);
-    m_videoStream = m_input.bestStream(AVMEDIA_TYPE_VIDEO);
-    if (m_audioStream >= 0 && !m_decoder->addStream(m_audioStream))
-        m_audioStream = -1;
-    if (m_videoStream >= 0 && !m_decoder->addStream(m_videoStream))
-        m_videoStream = -1;
-    if (m_audioStream >= 0) {
-        const AVCodecContext *audio = m_decoder->decoder(m_audioStream)->context();
-        if (audio->sample_rate <= 0 || audio->ch_layout.nb_channels <= 0) {
+    media.decoder = std::make_unique<MediaDecoder>(*media.input);
+    int audio = media.input->bestStream(AVMEDIA_TYPE_AUDIO);
+    int video = media.input->bestStream(AVMEDIA_TYPE_VIDEO);
+    if (audio >= 0 && !media.decoder->addStream(audio))
+        audio = -1;
+    if (video >= 0 && !media.decoder->addStream(video))
+        video = -1;
+    if (audio >= 0) {
+        const AVCodecContext *context = media.decoder->decoder(audio)->context();
+        if (context->sample_rate <= 0 || context->ch_layout.nb_channels <= 0) {
             logError("opening " + path + ": the audio stream has no sample format");
-            m_audioStream = -1;
+            audio = -1;
         } else {
-            m_outRate = std::clamp(audio->sample_rate, 8000, 192000);
+            media.outRate = std::clamp(context->sample_rate, 8000, 192000);
         }
     }
-    if (m_audioStream < 0 && m_videoStream < 0) {
+    if (audio < 0 && video < 0) {
         logError("opening " + path + ": nothing to play");
-        closeLocked();
-        publishLocked();
         return false;
     }
+    media.audioStream = audio;
+    media.videoStream = video;
+    return true;
+}
+
+void PlayerEngine::installLocked(OpenedMedia &media, unsigned width, unsigned height)
+{
+    m_decoder = std::move(media.decoder);
+    m_input = std::move(media.input);
+    m_audioStream = media.audioStream;
+    m_videoStream = media.videoStream;
+    if (m_audioStream >= 0)
+        m_outRate = media.outRate;
     m_outWidth = width;
     m_outHeight = height;
     m_state = State::Stopped;
     m_position = 0;
-    m_playEndUs = 0;
     m_playEndReached = false;
     m_decodeEnded = false;
     m_readFailed = false;
@@ -106,15 +125,89 @@ bool PlayerEngine::open(const std::string &path, unsigned width, unsigned height
     resetOutputState(0);
     m_wantPicture = m_videoStream >= 0;
     describeOpenedLocked();
-    publishLocked();
-    lock.unlock();
-    startThread();
+}
+
+bool PlayerEngine::open(const std::string &path, unsigned width, unsigned height)
+{
+    close();
+    OpenedMedia media;
+    const bool opened = openMedia(path, media);
+    CallerLock lock(*this);
+    Publisher publish(*this);
+    m_playbackError.clear();
+    if (!opened)
+        return false;
+    m_playEndUs = 0;
+    installLocked(media, width, height);
+    startThreadLocked();
     return true;
+}
+
+void PlayerEngine::openAsync(const std::string &path, unsigned width, unsigned height)
+{
+    CallerLock lock(*this);
+    Publisher publish(*this);
+    closeLocked();
+    m_openAsked = OpenRequest{path, width, height};
+    m_state = State::Opening;
+    m_playbackError.clear();
+    m_playEndUs = 0;
+    startThreadLocked();
+    m_cond.notify_all();
+}
+
+void PlayerEngine::openOnThread(std::unique_lock<std::mutex> &lock)
+{
+    const OpenRequest request = std::move(*m_openAsked);
+    m_openAsked.reset();
+    const uint64_t generation = m_openGeneration;
+    auto media = std::make_unique<OpenedMedia>();
+    m_openingInput = media->input.get();
+    lock.unlock();
+    if (auto hook = s_mediaOpenHook.load())
+        hook();
+    const bool opened = openMedia(request.path, *media);
+    lock.lock();
+    m_openingInput = nullptr;
+    if (m_quit || generation != m_openGeneration) {
+        // Called off meanwhile: let go of without the lock.
+        lock.unlock();
+        media.reset();
+        lock.lock();
+        return;
+    }
+    if (!opened) {
+        m_state = State::Closed;
+        m_playOnOpen = false;
+        m_position = 0;
+        tellLater(RZ_PLAYER_EVENT_OPEN_FAILED);
+        return;
+    }
+    // Where a seek asked meanwhile goes; a play starts there.
+    const uint64_t from = m_position;
+    const bool play = std::exchange(m_playOnOpen, false);
+    installLocked(*media, request.width, request.height);
+    tellLater(RZ_PLAYER_EVENT_OPENED);
+    if (play) {
+        m_position = from;
+        if (!playLocked())
+            tellLater(RZ_PLAYER_EVENT_PLAY_FAILED);
+    } else if (from > 0) {
+        std::string error;
+        if (!restartAt(from, true, &error))
+            logError("seeking in " + m_input->path() + ": " + error);
+    }
+}
+
+bool PlayerEngine::isOpening() const
+{
+    std::lock_guard<std::mutex> lock(m_viewMutex);
+    return m_view.state == State::Opening;
 }
 
 void PlayerEngine::describeOpenedLocked()
 {
-    const AVFormatContext *format = m_input.format();
+    const AVFormatContext *format = m_input->format();
     m_canSeek = format && format->pb && (format->pb->seekable & AVIO_SEEKABLE_NORMAL);
     m_videoWidth = m_videoHeight = 0;
     m_aspect = AVRational{0, 1};
@@ -137,7 +230,6 @@ void PlayerEngine::describeOpenedLocked()
 
 void PlayerEngine::close()
 {
-    stopThread();
     CallerLock lock(*this);
     closeLocked();
     publishLocked();
@@ -146,14 +238,16 @@ void PlayerEngine::close()
 void PlayerEngine::closeLocked()
 {
     ++m_outputEpoch;
+    ++m_openGeneration;
+    m_openAsked.reset();
+    if (m_openingInput)
+        m_openingInput->setInterrupted(true);
+    m_playOnOpen = false;
     cancelOpening();
-    if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
-    }
+    retireStreamLocked();
     m_graph.reset();
     m_decoder.reset();
-    m_input.close();
+    m_input->close();
     m_audioStream = m_videoStream = -1;
     m_videoQueue.clear();
     m_shown.reset();
@@ -230,12 +324,12 @@ void PlayerEngine::publishLocked()
     v.hasAudio = m_audioStream >= 0;
     v.hasVideo = m_videoStream >= 0;
     v.canSeek = m_canSeek;
-    v.duration = m_input.isOpen() ? m_input.durationUs() : 0;
+    v.duration = m_input->isOpen() ? m_input->durationUs() : 0;
     v.videoWidth = m_videoWidth;
     v.videoHeight = m_videoHeight;
     v.aspect = m_aspect;
-    if (m_input.isOpen() ? v.path != m_input.path() : !v.path.empty())
-        v.path = m_input.isOpen() ? m_input.path() : std::string();
+    if (m_input->isOpen() ? v.path != m_input->path() : !v.path.empty())
+        v.path = m_input->isOpen() ? m_input->path() : std::string();
     if (v.error != m_playbackError)
         v.error = m_playbackError;
     v.position = m_position;
@@ -252,6 +346,7 @@ void PlayerEngine::publishLocked()
         v.stream = m_stream;
     v.outRate = m_outRate;
     v.outChannels = m_outChannels;
+    v.playOnOpen = m_playOnOpen;
 }
 
 // ---- transport -----------------------------------------------------------
@@ -260,21 +355,30 @@ bool PlayerEngine::play()
 {
     CallerLock lock(*this);
     Publisher publish(*this);
+    if (m_state == State::Opening) {
+        m_playOnOpen = true;
+        return true;
+    }
+    return playLocked();
+}
+
+bool PlayerEngine::playLocked()
+{
     switch (m_state) {
     case State::Closed:
+    case State::Opening:
         logError("playing: nothing is open");
         return false;
     case State::Running:
         return true;
     case State::Paused:
         // A stream that lost its server while paused is opened anew below;
-        // a pause without one gets its output from the play thread. Held at
-        // the play end, the decoding starts again there (the end may have moved).
+        // a pause without one gets its output from the play thread, and one
+        // held is let go by it. Held at the play end, the decoding starts
+        // again there (the end may have moved).
         m_openFallback = State::Paused;
         if (!m_playEndReached && (!m_stream || !m_stream->hasFailed())) {
             m_playbackError.clear();
-            if (m_stream)
-                m_stream->setPaused(false);
             m_wallStart = Clock::now();
             m_wallRunning = true;
             m_state = State::Running;
@@ -283,8 +387,8 @@ bool PlayerEngine::play()
         }
         // The decoding may have reached the end while the output still held
         // sound before it: on from where the held output stands, never back.
-        if (m_stream && !m_stream->hasFailed())
-            m_position = std::max(m_position, clockTimeLocked());
+        if (m_stream && !m_stream->hasFailed() && m_audioStream >= 0)
+            m_position = std::max(m_position, m_clock.mediaTimeAt(streamPlayedFrames()));
         break;
     case State::Stopped:
     case State::Completed:
@@ -299,7 +403,7 @@ bool PlayerEngine::play()
     m_playbackError.clear();
     std::string error;
     if (!restartAt(start, true, &error)) {
-        logError("playing " + m_input.path() + ": " + error);
+        logError("playing " + m_input->path() + ": " + error);
         m_playbackError = error;
         m_state = before == State::Completed ? State::Stopped : before;
         return false;
@@ -314,16 +418,17 @@ bool PlayerEngine::pause()
 {
     CallerLock lock(*this);
     Publisher publish(*this);
+    if (m_state == State::Opening) {
+        m_playOnOpen = false;
+        return true;
+    }
     if (m_state == State::Paused)
         return true;
     if (m_state != State::Running)
         return false;
-    // Where it stands is read once the output is held: read before, the
-    // output would play on past it, and a play on from there repeat that.
-    if (auto hook = s_pauseHook.load())
-        hook();
-    if (m_stream)
-        m_stream->setPaused(true);
+    // The player's thread holds the output; the time stays where it stood
+    // when asked, and a play on after the play end starts from where the
+    // held output stands.
     m_position = clockTimeLocked();
     m_wallBaseUs = m_position;
     m_wallRunning = false;
@@ -338,6 +443,11 @@ bool PlayerEngine::stop()
     Publisher publish(*this);
     if (m_state == State::Closed)
         return false;
+    if (m_state == State::Opening) {
+        m_playOnOpen = false;
+        m_position = 0;
+        return true;
+    }
     stopLocked();
     return true;
 }
@@ -346,10 +456,7 @@ void PlayerEngine::stopLocked()
 {
     ++m_outputEpoch;
     cancelOpening();
-    if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
-    }
+    retireStreamLocked();
     m_state = State::Stopped;
     m_position = 0;
     m_wallBaseUs = 0;
@@ -367,6 +474,10 @@ bool PlayerEngine::seek(uint64_t timeUs, bool exact)
         logError("seeking: nothing is open");
         return false;
     }
+    if (m_state == State::Opening) {
+        m_position = timeUs;
+        return true;
+    }
     if (m_asyncSeek) {
         // While the slider moves, land on key frames; the release seeks exactly.
         m_asyncTarget = timeUs;
@@ -377,7 +488,7 @@ bool PlayerEngine::seek(uint64_t timeUs, bool exact)
     const uint64_t before = seekOrigin();
     std::string error;
     if (!restartAt(timeUs, exact, &error)) {
-        logError("seeking in " + m_input.path() + ": " + error);
+        logError("seeking in " + m_input->path() + ": " + error);
         settleAfterFailedSeek(before, error);
         return false;
     }
@@ -406,7 +517,7 @@ void PlayerEngine::settleAfterFailedSeek(uint64_t before, const std::string &why
             m_cond.notify_all();
             return;
         }
-        logError("seeking back in " + m_input.path() + ": " + again + "; stopped");
+        logError("seeking back in " + m_input->path() + ": " + again + "; stopped");
     } else if (m_state == State::Stopped) {
         // Play starts again from the kept position, seeking there anew.
         m_cond.notify_all();
@@ -418,7 +529,7 @@ void PlayerEngine::settleAfterFailedSeek(uint64_t before, const std::string &why
 bool PlayerEngine::beginAsyncSeek(uint64_t)
 {
     CallerLock lock(*this);
-    if (m_state == State::Closed)
+    if (m_state == State::Closed || m_state == State::Opening)
         return false;
     m_asyncSeek = true;
     m_asyncTarget = UINT64_MAX;
@@ -439,7 +550,7 @@ bool PlayerEngine::endAsyncSeek()
     const uint64_t before = seekOrigin();
     std::string error;
     if (!restartAt(m_asyncTarget, true, &error)) {
-        logError("seeking in " + m_input.path() + ": " + error);
+        logError("seeking in " + m_input->path() + ": " + error);
         settleAfterFailedSeek(before, error);
         return false;
     }
@@ -450,7 +561,7 @@ bool PlayerEngine::frameStep(int frames)
 {
     CallerLock lock(*this);
     Publisher publish(*this);
-    if (m_state == State::Closed || frames == 0)
+    if (m_state == State::Closed || m_state == State::Opening || frames == 0)
         return false;
     // Right after a seek the picture shown is still the old one: step from
     // where the seek went, not from that picture.
@@ -462,8 +573,6 @@ bool PlayerEngine::frameStep(int frames)
     else
         now = clockTimeLocked();
     if (m_state == State::Running) {
-        if (m_stream)
-            m_stream->setPaused(true);
         m_wallRunning = false;
         m_state = State::Paused;
     }
@@ -471,13 +580,13 @@ bool PlayerEngine::frameStep(int frames)
         m_state = State::Stopped;
     double step = double(m_intervalUs) / 1e6;
     if (m_videoStream >= 0) {
-        const AVRational rate = m_input.format()->streams[m_videoStream]->avg_frame_rate;
+        const AVRational rate = m_input->format()->streams[m_videoStream]->avg_frame_rate;
         step = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25.0;
     }
     const int64_t target = std::max<int64_t>(0, int64_t(now) + int64_t(std::llround(frames * step * 1e6)));
     std::string error;
     if (!restartAt(uint64_t(target), true, &error)) {
-        logError("stepping in " + m_input.path() + ": " + error);
+        logError("stepping in " + m_input->path() + ": " + error);
         settleAfterFailedSeek(now, error);
         return false;
     }
@@ -488,7 +597,7 @@ bool PlayerEngine::keyFrameStep(int direction)
 {
     CallerLock lock(*this);
     Publisher publish(*this);
-    if (m_state == State::Closed || direction == 0)
+    if (m_state == State::Closed || m_state == State::Opening || direction == 0)
         return false;
     const int64_t now = int64_t(clockTimeLocked());
     const int64_t target = std::max<int64_t>(0, now + (direction > 0 ? 1000000 : -1000000));
@@ -497,7 +606,7 @@ bool PlayerEngine::keyFrameStep(int direction)
     const uint64_t before = seekOrigin();
     std::string error;
     if (!restartAt(uint64_t(target), false, &error)) {
-        logError("stepping in " + m_input.path() + ": " + error);
+        logError("stepping in " + m_input->path() + ": " + error);
         settleAfterFailedSeek(before, error);
         return false;
     }
@@ -519,32 +628,17 @@ void PlayerEngine::setPlayEnd(uint64_t timeUs)
 PlayerEngine::State PlayerEngine::state() const
 {
     std::lock_guard<std::mutex> lock(m_viewMutex);
-    return m_view.state;
+    return m_view.state == State::Opening && m_view.playOnOpen ? State::Running : m_view.state;
 }
 
 uint64_t PlayerEngine::playTime() const
 {
-    // The stream is asked outside the view's lock: asking waits for the sound
-    // loop's lock, and a caller polling the time must not keep the play
-    // thread from publishing meanwhile. The answer counts only if the stream
-    // and its clock are still the ones it was asked of.
-    for (;;) {
-        std::shared_ptr<PulseOutputStream> stream;
-        uint64_t version = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_viewMutex);
-            const View &v = m_view;
-            const bool running = v.state == State::Running || v.state == State::Paused;
-            if (!running || !v.hasAudio || !v.stream)
-                return viewTimeLocked(-1);
-            stream = v.stream;
-            version = v.clockVersion;
-        }
-        const int64_t played = stream->playedFrames();
-        std::lock_guard<std::mutex> lock(m_viewMutex);
-        if (m_view.stream == stream && m_view.clockVersion == version)
-            return viewTimeLocked(played);
-    }
+    // What the stream published last: asking the server would wait for the
+    // sound loop's lock.
+    std::lock_guard<std::mutex> lock(m_viewMutex);
+    const View &v = m_view;
+    const bool heard = v.state == State::Running && v.hasAudio && v.stream;
+    return viewTimeLocked(heard ? v.stream->playedFramesNow() : -1);
 }
 
 uint64_t PlayerEngine::viewTimeLocked(int64_t played) const
@@ -696,15 +790,6 @@ void PlayerEngine::enableWaveData(bool on)
 
 uint8_t *PlayerEngine::waveData()
 {
-    // As in playTime(): the stream is asked outside the view's lock.
-    std::shared_ptr<PulseOutputStream> stream;
-    {
-        std::lock_guard<std::mutex> lock(m_viewMutex);
-        stream = m_view.stream;
-    }
-    if (!stream)
-        return nullptr;
-    const int64_t played = stream->playedFrames();
     std::vector<float> block;
     int channels = 0;
     int rate = 0;
@@ -712,8 +797,10 @@ uint8_t *PlayerEngine::waveData()
     {
         std::lock_guard<std::mutex> lock(m_viewMutex);
         const View &v = m_view;
-        if (!v.waveEnabled || !v.hasAudio || v.stream != stream || v.waveRing.empty() || v.outChannels <= 0)
+        if (!v.stream || !v.waveEnabled || !v.hasAudio || v.waveRing.empty() || v.outChannels <= 0)
             return nullptr;
+        // As in playTime(): what the stream published, not the server's answer.
+        const int64_t played = v.stream->playedFramesNow();
         channels = v.outChannels;
         rate = v.outRate;
         const int64_t ringFrames = int64_t(v.waveRing.size()) / channels;
@@ -742,9 +829,12 @@ void PlayerEngine::setEventCallback(EventCallback callback, void *context)
 
 // ---- the player's thread -------------------------------------------------
 
-void PlayerEngine::startThread()
+void PlayerEngine::startThreadLocked()
 {
-    CallerLock lock(*this);
+    // Made once, at the first open, and kept until the engine goes: an open
+    // asked later is the thread's to do.
+    if (m_thread.joinable())
+        return;
     m_quit = false;
     m_thread = std::thread(&PlayerEngine::run, this);
 }
@@ -755,12 +845,80 @@ void PlayerEngine::stopThread()
         CallerLock lock(*this);
         m_quit = true;
         cancelOpening();
+        if (m_openingInput)
+            m_openingInput->setInterrupted(true);
         if (m_stream)
             m_stream->wake();
         m_cond.notify_all();
     }
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void PlayerEngine::retireStreamLocked()
+{
+    if (!m_stream)
+        return;
+    // Closing waits for the sound server's loop lock, which a caller (the
+    // GUI thread) must never take; nor may it wait for the player's thread,
+    // which may be busy for a while yet: the closer's thread closes it now.
+    m_stream->wake();
+    m_closer.hand(std::move(m_stream));
+    m_stream.reset();
+    m_streamHeld = false;
+    m_cond.notify_all();
+}
+
+void PlayerEngine::holdOutput(std::unique_lock<std::mutex> &lock)
+{
+    const bool hold = m_state != State::Running;
+    const std::shared_ptr<PulseOutputStream> stream = m_stream;
+    lock.unlock();
+    if (auto hook = s_pauseHook.load(); hook && hold)
+        hook();
+    stream->setPaused(hold);
+    lock.lock();
+    if (m_stream == stream)
+        m_streamHeld = hold;
+}
+
+int64_t PlayerEngine::streamPlayedFrames() const
+{
+    if (!m_stream)
+        return -1;
+    return std::this_thread::get_id() == m_thread.get_id() ? m_stream->playedFrames()
+                                                           : m_stream->playedFramesNow();
+}
+
+void PlayerEngine::tellLater(int32_t kind)
+{
+    // Failed starts told once until the callback has heard of them.
+    if (kind == RZ_PLAYER_EVENT_PLAY_FAILED && !m_events.empty() && m_events.back().kind == kind)
+        return;
+    m_events.push_back(Event{kind, m_openGeneration});
+}
+
+void PlayerEngine::tellEvents(std::unique_lock<std::mutex> &lock)
+{
+    std::deque<Event> events;
+    events.swap(m_events);
+    EventCallback function = nullptr;
+    void *context = nullptr;
+    {
+        std::lock_guard<std::mutex> viewLock(m_viewMutex);
+        function = m_view.eventFunction;
+        context = m_view.eventContext;
+    }
+    const uint64_t generation = m_openGeneration;
+    if (!function)
+        return;
+    lock.unlock();
+    for (const Event &event : events) {
+        // The outcome of an open a newer one or a close called off since is not told.
+        if (event.kind == RZ_PLAYER_EVENT_PLAY_FAILED || event.openGeneration == generation)
+            function(event.kind, context);
+    }
+    lock.lock();
 }
 
 void PlayerEngine::run()
@@ -773,20 +931,16 @@ void PlayerEngine::run()
             continue;
         }
         publishLocked();
-        if (m_eventsToTell > 0) {
-            m_eventsToTell = 0;
-            EventCallback function = nullptr;
-            void *context = nullptr;
-            {
-                std::lock_guard<std::mutex> viewLock(m_viewMutex);
-                function = m_view.eventFunction;
-                context = m_view.eventContext;
-            }
-            if (function) {
-                lock.unlock();
-                function(RZ_PLAYER_EVENT_PLAY_FAILED, context);
-                lock.lock();
-            }
+        if (!m_events.empty()) {
+            tellEvents(lock);
+            continue;
+        }
+        if (m_openAsked) {
+            openOnThread(lock);
+            continue;
+        }
+        if (m_stream && (m_state != State::Running) != m_streamHeld) {
+            holdOutput(lock);
             continue;
         }
         if (m_redeliver) {
@@ -857,12 +1011,16 @@ void PlayerEngine::run()
                 }
                 auto stream = m_stream;
                 lock.unlock();
+                // Nothing is written meanwhile: the time the GUI reads is
+                // published by asking.
+                stream->playedFrames();
                 stream->waitDrained(10);
                 lock.lock();
                 continue;
             }
             const AVRational rate = m_videoStream >= 0
-                ? m_input.format()->streams[m_videoStream]->avg_frame_rate : AVRational{25, 1};
+                                        ? m_input->format()->streams[m_videoStream]->avg_frame_rate
+                                        : AVRational{25, 1};
             const int64_t frameUs = rate.num > 0 ? av_rescale(1000000, rate.den, rate.num) : 40000;
             if (m_videoQueue.empty() && int64_t(clockTimeLocked()) >= m_lastVideoUs + frameUs) {
                 reachEnd();
@@ -880,6 +1038,7 @@ void PlayerEngine::run()
         m_wantPicture = false;
         m_cond.wait(lock);
     }
+    retireStreamLocked();
 }
 
 void PlayerEngine::deliver(std::unique_lock<std::mutex> &lock)
@@ -937,19 +1096,16 @@ bool PlayerEngine::restartAt(uint64_t timeUs, bool exact, std::string *error)
 {
     ++m_outputEpoch;
     cancelOpening();
-    const uint64_t length = m_input.durationUs();
+    const uint64_t length = m_input->durationUs();
     if (length > 0 && timeUs > length)
         timeUs = length;
-    if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
-    }
+    retireStreamLocked();
     // Unread, the input is at its start already. A stream is never sought:
     // FFmpeg may answer with success while reading on from where it was,
     // and a seek it fails may leave it unreadable or drop what its opening
     // read.
     const bool there = timeUs == 0 && m_decoder->atStart();
-    if (!there && (m_input.isStreamed() || !m_decoder->seek(timeUs))) {
+    if (!there && (m_input->isStreamed() || !m_decoder->seek(timeUs))) {
         if (error)
             *error = "the file cannot seek";
         return false;
@@ -975,6 +1131,8 @@ void PlayerEngine::openOutputOnThread(std::unique_lock<std::mutex> &lock)
     const int rate = m_outRate;
     const int channels = m_outChannels;
     lock.unlock();
+    // The output let go of last must be silent before this one sounds.
+    m_closer.waitClosed();
     if (auto hook = s_outputOpenHook.load())
         hook();
     std::string error;
@@ -1002,16 +1160,17 @@ void PlayerEngine::openOutputOnThread(std::unique_lock<std::mutex> &lock)
         return;
     }
     if (!opened) {
-        logError("playing " + m_input.path() + ": " + error);
+        logError("playing " + m_input->path() + ": " + error);
         m_playbackError = error;
         m_position = clockTimeLocked();
         m_wallBaseUs = m_position;
         m_wallRunning = false;
         m_state = m_openFallback;
-        ++m_eventsToTell;
+        tellLater(RZ_PLAYER_EVENT_PLAY_FAILED);
         return;
     }
-    if (m_state == State::Paused)
+    m_streamHeld = m_state == State::Paused;
+    if (m_streamHeld)
         stream->setPaused(true);
     m_stream = std::move(stream);
 }
@@ -1044,7 +1203,7 @@ bool PlayerEngine::rebuildFilters(std::unique_lock<std::mutex> &lock, const AVFr
             continue; // changed again meanwhile: what was built is already stale
         m_graphDirty = false;
         if (!ok) {
-            logError("playing " + m_input.path() + ": " + error);
+            logError("playing " + m_input->path() + ": " + error);
             // Told with the play's end; a loop would only fail again.
             m_playbackError = error;
             m_readFailed = true;
@@ -1083,17 +1242,17 @@ void PlayerEngine::decodeStep(std::unique_lock<std::mutex> &lock)
             // stops and says why instead of going on as after a whole file.
             m_readFailed = true;
             m_playbackError = InputMedia::unreadRestText(std::string(), got);
-            logError("playing " + m_input.path() + ": " + m_playbackError);
+            logError("playing " + m_input->path() + ": " + m_playbackError);
         }
         m_decodeEnded = true;
         drainFilters();
         return;
     }
-    const AVStream *stream = m_input.format()->streams[index];
+    const AVStream *stream = m_input->format()->streams[index];
     const int64_t pts = frame->best_effort_timestamp;
     int64_t timeUs = 0;
     if (pts != AV_NOPTS_VALUE)
-        timeUs = toMicroseconds(pts, stream->time_base) - m_input.startTimeUs();
+        timeUs = toMicroseconds(pts, stream->time_base) - m_input->startTimeUs();
     else
         timeUs = index == m_audioStream ? m_audioFedUs : m_lastVideoUs;
     if (!keepBeforePlayEnd(frame, index, timeUs)) {
@@ -1166,7 +1325,7 @@ void PlayerEngine::takeAudio(std::unique_lock<std::mutex> &lock, AVFrame *frame,
     m_audioFedUs = timeUs + frameMicroseconds(frame->nb_samples, rate);
     const int pushed = m_graph.push(frame);
     if (pushed < 0) {
-        logAvError("filtering the sound of " + m_input.path(), pushed);
+        logAvError("filtering the sound of " + m_input->path(), pushed);
         return;
     }
     // Kept until heard: a setting changed meanwhile makes its sound again.
@@ -1231,7 +1390,7 @@ void PlayerEngine::remakeQueuedSound(std::unique_lock<std::mutex> &lock)
         const uint64_t now = clockTimeLocked();
         std::string error;
         if (!restartAt(now, true, &error)) {
-            logError("playing " + m_input.path() + " on after a setting changed: " + error);
+            logError("playing " + m_input->path() + " on after a setting changed: " + error);
             settleAfterFailedSeek(now, error);
         }
         return;
@@ -1394,7 +1553,7 @@ void PlayerEngine::presentDue(bool force)
 void PlayerEngine::failOutput()
 {
     m_playbackError = m_stream->failureText();
-    logError("playing " + m_input.path() + ": the sound output failed: " + m_playbackError);
+    logError("playing " + m_input->path() + ": the sound output failed: " + m_playbackError);
     // Looping on would only fail again.
     const bool loop = m_loop;
     m_loop = false;
@@ -1417,10 +1576,7 @@ void PlayerEngine::reachEnd()
     // All the sound before the end has been heard (the clock may lag a
     // server's report behind); a play begun past the end stays where it was.
     m_position = std::max(clockTimeLocked(), m_playEndUs);
-    if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
-    }
+    retireStreamLocked();
     m_wallBaseUs = m_position;
     m_wallRunning = false;
     m_state = State::Paused;
@@ -1437,23 +1593,20 @@ void PlayerEngine::finish()
             return;
         }
     }
-    if (m_stream) {
-        m_stream->close();
-        m_stream.reset();
-    }
+    retireStreamLocked();
     m_state = State::Completed;
-    m_position = m_input.durationUs();
+    m_position = m_input->durationUs();
     m_wallRunning = false;
     forgetSound();
 }
 
 uint64_t PlayerEngine::clockTimeLocked() const
 {
-    const bool playing = (m_state == State::Running || m_state == State::Paused) && m_audioStream >= 0;
-    const int64_t played = playing && m_stream ? m_stream->playedFrames() : -1;
+    const bool heard = m_state == State::Running && m_audioStream >= 0;
+    const int64_t played = heard ? streamPlayedFrames() : -1;
     return clockTimeOf({m_state, m_audioStream >= 0, played, &m_clock, m_position, m_wallBaseUs,
                         m_wallRunning, m_wallStart, m_audioSettings.timeRatio(),
-                        m_input.isOpen() ? m_input.durationUs() : 0});
+                        m_input->isOpen() ? m_input->durationUs() : 0});
 }
 
 uint64_t PlayerEngine::clockTimeOf(const ClockInputs &in)
@@ -1462,12 +1615,17 @@ uint64_t PlayerEngine::clockTimeOf(const ClockInputs &in)
     switch (in.state) {
     case State::Closed:
         return 0;
+    case State::Opening:
     case State::Stopped:
         return in.position;
     case State::Completed:
         return in.length;
-    case State::Running:
     case State::Paused:
+        // Where the output stood when the pause was asked: the player's
+        // thread holds it a moment later.
+        t = in.audio ? in.position : in.wallBaseUs;
+        break;
+    case State::Running:
         if (in.audio) {
             t = in.played >= 0 ? in.clock->mediaTimeAt(in.played) : in.position;
         } else {

@@ -5,10 +5,15 @@
 // actually played, and hands video frames to the registered callbacks on that
 // thread. Queries (state, times, wave data) read a view that the engine
 // publishes under a short lock of its own, so that none waits while the
-// thread reads or seeks the file or opens the sound output.
+// thread reads or seeks the file or opens the sound output; and no call of
+// another thread touches the sound output itself: the played position comes
+// from what the stream publishes, and holding, releasing and closing it are
+// left to the player's thread, so that the GUI thread never waits for the
+// sound server's loop lock.
 
 #include "internal/avpointers.h"
 #include "internal/inputmedia.h"
+#include "player/outputcloser.h"
 #include "player/playclock.h"
 #include "player/playersettings.h"
 #include "player/soundchain.h"
@@ -21,6 +26,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,15 +38,23 @@ namespace rz {
 class PlayerEngine
 {
 public:
-    enum class State { Closed, Stopped, Running, Paused, Completed };
+    enum class State { Closed, Opening, Stopped, Running, Paused, Completed };
 
     PlayerEngine();
     ~PlayerEngine();
     PlayerEngine(const PlayerEngine &) = delete;
     PlayerEngine &operator=(const PlayerEngine &) = delete;
 
-    // Media.
+    // Media. open() opens and probes the file on the caller's thread.
     bool open(const std::string &path, unsigned width, unsigned height);
+    // Leaves the opening to the player's thread and returns at once. The
+    // state is Opening until the outcome, which the event callback hears
+    // (RZ_PLAYER_EVENT_OPENED, or RZ_PLAYER_EVENT_OPEN_FAILED with the
+    // player closed) for the last open asked only: a newer open or a close
+    // calls an older one off. A play, pause, stop or seek asked meanwhile is
+    // carried out once the file is open.
+    void openAsync(const std::string &path, unsigned width, unsigned height);
+    bool isOpening() const;
     void close();
     std::string path() const;
     bool isOpen() const;
@@ -67,6 +81,7 @@ public:
     // player there, so the end is kept however late the caller looks. A play
     // from there stays there until the end moves; an open clears it.
     void setPlayEnd(uint64_t timeUs);
+    // While the file opens: Running once a play is asked, else Opening.
     State state() const;
     // Why the playback ended before its end ("" when it did not): its sound
     // output failed or could not be opened, or a seek failed (the player is
@@ -99,7 +114,8 @@ public:
 
     // Called on the play thread, without the engine's lock, when a play asked
     // for could not start after play() had accepted it (its sound output
-    // could not be opened; the reason is playbackError()).
+    // could not be opened; the reason is playbackError()), and with the
+    // outcome of openAsync().
     using EventCallback = void (*)(int32_t event, void *context);
     void setEventCallback(EventCallback callback, void *context);
 
@@ -114,8 +130,11 @@ public:
     // opening of the sound output without it (a slow sound server).
     static std::atomic<void (*)()> s_readHook;
     static std::atomic<void (*)()> s_outputOpenHook;
-    // Tests only: called in a pause, with the engine's lock held, before the
-    // sound output is held (a sound server slow to take the hold).
+    // Tests only: called on the play thread, without the lock, before an
+    // asynchronous open opens the file (a slow disk).
+    static std::atomic<void (*)()> s_mediaOpenHook;
+    // Tests only: called on the play thread, without the lock, before it
+    // holds the sound output for a pause (a sound server slow to take it).
     static std::atomic<void (*)()> s_pauseHook;
     // Tests only: callers waiting for the engine's lock now.
     int waitingCallers() const { return m_callers.load(); }
@@ -160,6 +179,7 @@ private:
         std::shared_ptr<PulseOutputStream> stream;
         int outRate = 0;
         int outChannels = 2;
+        bool playOnOpen = false;
         bool waveEnabled = true;
         std::vector<float> waveRing;
         int64_t waveEnd = 0; // output frame just after the newest one kept
@@ -194,6 +214,36 @@ private:
     // The format details the view keeps from an open.
     void describeOpenedLocked();
 
+    // A file opened and probed, with the streams it plays.
+    struct OpenedMedia;
+    struct OpenRequest
+    {
+        std::string path;
+        unsigned width = 0;
+        unsigned height = 0;
+    };
+    // Opens the file into `media`; touches nothing of the engine's.
+    static bool openMedia(const std::string &path, OpenedMedia &media);
+    // Makes `media` the player's, stopped at its start.
+    void installLocked(OpenedMedia &media, unsigned width, unsigned height);
+    // The open asked last, on the player's thread, without the lock.
+    void openOnThread(std::unique_lock<std::mutex> &lock);
+    bool playLocked();
+    // Hands the output over to be closed at once; the caller holds the lock.
+    void retireStreamLocked();
+    // Holds or releases the output as the state asks, without the lock.
+    void holdOutput(std::unique_lock<std::mutex> &lock);
+    // The output's played frames: asked of the server on the player's thread,
+    // read from what the stream published on any other.
+    int64_t streamPlayedFrames() const;
+    struct Event
+    {
+        int32_t kind;
+        uint64_t openGeneration;
+    };
+    void tellLater(int32_t kind);
+    void tellEvents(std::unique_lock<std::mutex> &lock);
+
     // A caller's hold on m_mutex. The play thread lets waiting callers in
     // between two reads of the file, so a slow file keeps a call waiting for
     // one read at most, not for as long as the thread goes on reading.
@@ -225,7 +275,7 @@ private:
     };
 
     void run();
-    void startThread();
+    void startThreadLocked();
     void stopThread();
     void deliver(std::unique_lock<std::mutex> &lock);
 
@@ -271,7 +321,6 @@ private:
     uint64_t clockTimeLocked() const;
     // The clock from the view, given the stream's played frames; the caller holds m_viewMutex.
     uint64_t viewTimeLocked(int64_t played) const;
-    int64_t playedFramesLocked() const;
     size_t pendingFrames() const;
     void rememberWave(const float *samples, size_t frames);
     void resetOutputState(uint64_t startUs);
@@ -279,14 +328,21 @@ private:
     void forgetSound();
     void closeLocked();
 
+    // Outlives the player's thread, which hands it outputs to the end.
+    OutputCloser m_closer;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cond;
     mutable std::atomic<int> m_callers{0}; // callers waiting for m_mutex
     std::thread m_thread;
     bool m_quit = false;
 
-    InputMedia m_input;
+    // Replaced whole at each open: the decoder reads the input it was made with.
+    std::unique_ptr<InputMedia> m_input = std::make_unique<InputMedia>();
     std::unique_ptr<MediaDecoder> m_decoder;
+    std::optional<OpenRequest> m_openAsked; // for the player's thread to open
+    uint64_t m_openGeneration = 0;          // counts opens and closes: an older open is dropped
+    InputMedia *m_openingInput = nullptr;   // what the thread opens now; a close interrupts it
+    bool m_playOnOpen = false;              // a play asked while the file opens
     int m_audioStream = -1;
     int m_videoStream = -1;
     unsigned m_outWidth = 0;
@@ -309,6 +365,7 @@ private:
     // The output the play thread opens now, without the lock: a seek, stop
     // or close calls its wait for the server off (cancelOpening()).
     std::shared_ptr<PulseOutputStream> m_opening;
+    bool m_streamHeld = false;     // the thread has held m_stream (a pause)
     std::vector<float> m_pending;  // filtered, interleaved, not yet written
     size_t m_pendingOffset = 0;    // samples of m_pending already written
     int64_t m_producedFrames = 0;  // output frames produced since the stream began
@@ -330,7 +387,7 @@ private:
 
     State m_openFallback = State::Paused; // where a play whose output cannot be opened goes
     uint64_t m_clockVersion = 0;   // counts changes of m_clock, so the view copies it only then
-    uint64_t m_eventsToTell = 0;   // failed starts not yet told to the event callback
+    std::deque<Event> m_events;    // not yet told to the event callback
 
     // The view, and the last two seconds of produced output for wave data.
     mutable std::mutex m_viewMutex;

@@ -186,12 +186,22 @@ QByteArray defaultOutputOf(SelectRecordInputWgt &selector)
 // it did not succeed.
 QByteArray pactl(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral("pactl"), args);
-    if (!waitFor([&] { return process.state() == QProcess::NotRunning; })
-        || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QByteArray("failed");
-    return process.readAllStandardOutput().trimmed();
+    // Started and waited for on a thread of its own, while this one runs its
+    // events: the fork and the wait are the test's, not the selector's, and
+    // a loaded machine stretches them.
+    QByteArray out;
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), args);
+        const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                        && process.exitCode() == 0;
+        out = ok ? process.readAllStandardOutput().trimmed() : QByteArray("failed");
+        done = true;
+    });
+    waitFor([&] { return done.load(); }, 35000);
+    run.join();
+    return out;
 }
 
 // Counts the requests the sound server did not answer in time, by what is

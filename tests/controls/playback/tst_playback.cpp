@@ -1,5 +1,6 @@
 // The playback bar with real files played through the private sound
-// server: moving through the play list, the end of the list, removal,
+// server: its pictures decoded before its first paint, moving through the
+// play list (the last of quick presses plays), the end of the list, removal,
 // renames, closing a file for an edit and reopening it, paths taken as they
 // are, volumes and the reported play state; a sound server that goes away
 // stops the bar on its file with a message.
@@ -12,7 +13,12 @@
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxbaseslider.h"
 #include "widgetkit/qjxmessagebox.h"
+#include "widgetkit/qjxpicturecache.h"
 
+#include "common/qianyutil.h"
+#include "player/playerengine.h"
+
+#include "playerfixture.h"
 #include "soundcapture.h"
 #include "testsupport.h"
 
@@ -45,6 +51,13 @@ QJXBaseButton *button(QPlayControlWgt &bar, const char *name)
     return bar.findChild<QJXBaseButton *>(QLatin1String(name));
 }
 
+// Holds the player's thread before it opens a file.
+Gate &mediaGate()
+{
+    static Gate gate;
+    return gate;
+}
+
 } // namespace
 
 class TestPlaybackBar : public QObject
@@ -53,7 +66,11 @@ class TestPlaybackBar : public QObject
 private slots:
     void initTestCase();
     void init();
+    // First: the pictures asked for so far are the bar's alone.
+    void picturesAreDecodedBeforeTheFirstPaint();
     void nextAndPreviousWrap();
+    void quickPressesPlayTheLastFile_data();
+    void quickPressesPlayTheLastFile();
     void nextAndPreviousFollowTheListAsItChanges_data();
     void nextAndPreviousFollowTheListAsItChanges();
     void endOfTheLastFileFinishesTheList();
@@ -88,12 +105,86 @@ void TestPlaybackBar::initTestCase()
             << tone(QStringLiteral("third.wav"), 990.0, 0.8);
     for (const QString &f : m_files)
         QVERIFY(!f.isEmpty());
+    rz::PlayerEngine::s_mediaOpenHook = [] { mediaGate().pass(); };
 }
 
 void TestPlaybackBar::init()
 {
     QVideoSettingXml::waitForHistory();
     QFile::remove(QVideoSettingXml::historyFilePath());
+}
+
+void TestPlaybackBar::picturesAreDecodedBeforeTheFirstPaint()
+{
+    QPlayControlWgt::preparePictures();
+    const QString last = QIAnyUtil::getResourcePath()
+                         + QStringLiteral("/image/BottomWidget/btn_volume_full.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QJXPictureCache::decodedBy(last, 2) == QJXPictureCache::DecodedBy::Worker,
+                             kSureMs);
+    QPlayControlWgt bar;
+    bar.resize(600, 80);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    // Playing, then the volume popup: every picture of the bar is drawn.
+    bar.OnSetPlayList(m_files);
+    bar.Play();
+    bar.OnBtnVolume();
+    QTRY_VERIFY(bar.volumePopup()->isVisible());
+    bar.repaint();
+    bar.volumePopup()->repaint();
+    bar.Pause();
+    const QVector<QJXPictureCache::Wanted> asked = QJXPictureCache::askedFor();
+    QVERIFY(asked.size() >= 10);
+    for (const QJXPictureCache::Wanted &w : asked)
+        QVERIFY2(QJXPictureCache::decodedBy(w.path, w.devicePixelRatio) == QJXPictureCache::DecodedBy::Worker,
+                 qPrintable(w.path));
+    bar.volumePopup()->hide();
+}
+
+void TestPlaybackBar::quickPressesPlayTheLastFile_data()
+{
+    // The list, and Next (N) and Previous (P) pressed while the file of the
+    // press before is still being opened; the last press lands on the last entry.
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("presses");
+    QTest::newRow("next and previous") << QStringList{"first", "second", "third"} << "NNPNN";
+    QTest::newRow("one that cannot be opened on the way") << QStringList{"first", "missing", "third"} << "NNN";
+}
+
+void TestPlaybackBar::quickPressesPlayTheLastFile()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QString, presses);
+    QStringList paths;
+    for (const QString &name : list)
+        paths << m_dir.filePath(name + QStringLiteral(".wav"));
+    QPlayControlWgt bar;
+    QSignalSpy finished(&bar, &QPlayControlWgt::emitFinishPlay);
+    bar.OnSetPlayList(paths);
+    SoundCapture capture;
+    QVERIFY(capture.start());
+    {
+        // Each press comes while the player's thread opens the file of the
+        // one before; that opening is called off.
+        Held held(mediaGate());
+        for (int i = 0; i < presses.size(); ++i) {
+            if (presses[i] == QLatin1Char('N'))
+                bar.OnNext();
+            else
+                bar.OnPrevious();
+            if (i > 0)
+                mediaGate().letOneThrough();
+            QTRY_COMPARE_WITH_TIMEOUT(mediaGate().entered.load(), i + 1, kSureMs);
+        }
+        QVERIFY(bar.isPlaying());
+    }
+    QCOMPARE(bar.currentFile(), paths.last());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kSureMs);
+    const QVector<float> heard = capture.stop();
+    // Only the last file was heard.
+    const double last = SoundLevel::tone(heard, 990.0);
+    QVERIFY2(last > 100 * SoundLevel::tone(heard, 440.0) && last > 100 * SoundLevel::tone(heard, 660.0),
+             qPrintable(QString::number(last)));
 }
 
 void TestPlaybackBar::nextAndPreviousWrap()
@@ -240,7 +331,7 @@ void TestPlaybackBar::pathsAreTakenAsTheyAre()
              QStringLiteral("odd\\name.wav"));
     bar.Play();
     QVERIFY(bar.isPlaying());
-    QVERIFY(bar.playObject()->getDuration() > 500000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar.playObject()->getDuration() > 500000, kSureMs);
     bar.Pause();
     // A path not listed is appended as given.
     bar.OnSetPlayFile(m_files[1]);
@@ -254,6 +345,7 @@ void TestPlaybackBar::renamesFollowAnyChangeOfName()
     QPlayControlWgt bar;
     bar.OnSetPlayList({m_files[0], lower});
     bar.OnSetPlayFile(lower);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.playObject()->isOpening(), kSureMs);
     // Nothing happens for a target that does not exist.
     bar.OnRenameAudioFile(lower, upper);
     QCOMPARE(bar.currentFile(), lower);
@@ -319,6 +411,9 @@ void TestPlaybackBar::fileClosedForAnEditIsReopened()
     const uint64_t at = bar.playObject()->getCurrentPlayerPos();
     QVERIFY2(at >= playedTo && at < playedTo + 100000,
              qPrintable(QString("%1 after %2").arg(at).arg(playedTo)));
+    // The slider follows once the file is open again.
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.playObject()->isOpening(), kSureMs);
+    QCOMPARE(bar.playObject()->getCurrentPlayerPos(), at);
     const double fraction = bar.positionSlider()->value() / bar.positionSlider()->maximum();
     const double expected = double(at) / double(bar.playObject()->getDuration());
     QVERIFY2(qAbs(fraction - expected) < 0.01, qPrintable(QString("%1 %2").arg(fraction).arg(expected)));
@@ -343,6 +438,7 @@ void TestPlaybackBar::emptyFileReopenedAfterAnEdit()
     bar.OnCloseFileIfIsPlaying(empty);
     bar.OnContinuePlayAfterEdit(false);
     // The file opened again, with nothing to measure a position against.
+    QTRY_VERIFY_WITH_TIMEOUT(!bar.playObject()->isOpening(), kSureMs);
     QCOMPARE(bar.currentFile(), empty);
     QCOMPARE(bar.playObject()->getDuration(), uint64_t(0));
     const double value = bar.positionSlider()->value();

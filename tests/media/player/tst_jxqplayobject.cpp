@@ -6,16 +6,25 @@
 
 #include "mediafiles.h"
 #include "soundcapture.h"
+#include "writtenframes.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 #include <QtTest>
 #include <cmath>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -31,6 +40,12 @@ double levelOfASecondFrom(SoundCapture &capture, double from)
     if (!QTest::qWaitFor([&] { return SoundLevel::seconds(sound()) >= 1.0; }, 10000))
         return -200.0;
     return SoundLevel::medianDb(sound(), 0, 1.0);
+}
+
+// The player's thread opens the file: what is known of it comes after.
+bool opened(JXQPlayObject &engine)
+{
+    return QTest::qWaitFor([&engine] { return !engine.isOpening(); }, 10000);
 }
 
 // A frame window that remembers what it was given and on which thread.
@@ -129,6 +144,7 @@ void TestJXQPlayObject::timeTexts()
     QVERIFY(MediaFiles::runFfmpeg({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "7200",
                                    "-c:a", "pcm_u8", silent}));
     engine.SetPlayFile(silent, 0, 0);
+    QVERIFY(opened(engine));
     engine.ShowTime(3725000000ULL);
     QCOMPARE(combined.last().at(0).toString(), QString("01:02:05 / 02:00:00"));
 }
@@ -141,6 +157,7 @@ void TestJXQPlayObject::toneIsHeardAndPlayFinishArrives()
     QSignalSpy state(&engine, &JXQPlayObject::emitPlayState);
     QSignalSpy video(&engine, &JXQPlayObject::emitIsHaveVideo);
     engine.SetPlayFile(m_tone2s, 0, 0);
+    QVERIFY(opened(engine));
     QCOMPARE(video.count(), 1);
     QCOMPARE(video.last().at(0).toBool(), false);
     QCOMPARE(finished.count(), 0);
@@ -227,6 +244,7 @@ void TestJXQPlayObject::seekToHalfShowsFiveSeconds()
 {
     JXQPlayObject engine;
     engine.SetPlayFile(m_halves, 0, 0);
+    QVERIFY(opened(engine));
     QSignalSpy combined(&engine, &JXQPlayObject::emitPlayTime);
     QSignalSpy position(&engine, &JXQPlayObject::emitCurPlayTime);
     QSignalSpy progress(&engine, &JXQPlayObject::emitPlayPro);
@@ -357,6 +375,22 @@ void TestJXQPlayObject::volumeFiftyLowersBySixDecibels()
     const double again = levelOfASecondFrom(next, SoundLevel::heard(next.peek()).from + 0.2);
     next.stop();
     QVERIFY2(std::abs(again - half) < 1.0, qPrintable(QString("%1 %2").arg(half).arg(again)));
+
+    // A volume set before a new engine's first file holds from its first
+    // sound, though the play starts on the player's thread before the
+    // file's opening is told to this one (which is kept from hearing it).
+    JXQPlayObject fresh;
+    fresh.setSoundVolume(50);
+    WrittenFrames::frames = 0;
+    WrittenFrames::peak = 0;
+    fresh.SetPlayFile(file, 0, 0);
+    fresh.OnPlayVideo();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (WrittenFrames::frames < 44100 / 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QVERIFY2(WrittenFrames::frames >= 44100 / 2, qPrintable(QString::number(WrittenFrames::frames)));
+    // The tone peaks at 0.4; at half the volume, 0.2.
+    QVERIFY2(std::abs(WrittenFrames::peak - 0.2f) < 0.03f, qPrintable(QString::number(WrittenFrames::peak)));
 }
 
 void TestJXQPlayObject::waveBlocksReachQueuedReceiversIntact()
@@ -447,6 +481,7 @@ void TestJXQPlayObject::badFilesFailAndReportTheEnd()
         QSignalSpy combined(&engine, &JXQPlayObject::emitPlayTime);
         QSignalSpy cover(&engine, &JXQPlayObject::emitCoverImage);
         engine.SetPlayFile(bad, 0, 0);
+        QVERIFY(opened(engine));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(progress.last().at(0).toDouble(), 0.0);
         QCOMPARE(combined.last().at(0).toString(), QString("00:00:00 / 00:00:00"));
@@ -499,6 +534,7 @@ void TestJXQPlayObject::secondFileStopsTheFirstWithoutFinish()
     engine.OnPlayVideo();
     QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() >= 300000, 10000);
     engine.SetPlayFile(m_tone2s, 0, 0);
+    QVERIFY(opened(engine));
     QCOMPARE(refresh.count(), 2);
     QCOMPARE(finished.count(), 0);
     QVERIFY(engine.isStopPlay());
@@ -557,8 +593,18 @@ void TestJXQPlayObject::coverPictureIsNotVideo()
     QSignalSpy cover(&engine, &JXQPlayObject::emitCoverImage);
     QSignalSpy video(&engine, &JXQPlayObject::emitIsHaveVideo);
     QSignalSpy blocks(&engine, &JXQPlayObject::emitAudioData);
+    // Read on a worker once the file is open: with every worker of the pool
+    // held, the file opens and its cover waits.
+    QSemaphore workers;
+    const int pool = QThreadPool::globalInstance()->maxThreadCount();
+    const auto letGo = qScopeGuard([&] { workers.release(pool); });
+    for (int i = 0; i < pool; ++i)
+        QThreadPool::globalInstance()->start([&workers] { workers.acquire(); });
     engine.SetPlayFile(mp3, 0, 0);
-    QCOMPARE(cover.count(), 1);
+    QVERIFY(opened(engine));
+    QCOMPARE(cover.count(), 0);
+    workers.release(pool);
+    QTRY_COMPARE_WITH_TIMEOUT(cover.count(), 1, 10000);
     QCOMPARE(cover.last().at(0).value<QImage>().size(), QSize(64, 48));
     QCOMPARE(video.last().at(0).toBool(), false);
     engine.OnPlayVideo();
@@ -583,6 +629,7 @@ void TestJXQPlayObject::videoFramesReachTheWindowAsCopies()
     QSignalSpy video(&engine, &JXQPlayObject::emitIsHaveVideo);
     QSignalSpy blocks(&engine, &JXQPlayObject::emitAudioData);
     engine.SetPlayFile(clip, 0, 0);
+    QVERIFY(opened(engine));
     QCOMPARE(video.last().at(0).toBool(), true);
     QCOMPARE(window.scale, QSize(4, 3));
     // The screen timer shows the first picture before playing.

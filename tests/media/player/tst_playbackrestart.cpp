@@ -19,6 +19,10 @@
 
 namespace {
 
+// A debug build under the sanitizers, beside a build on a loaded machine:
+// sound from a server just started, a starved server seen gone and a refused
+// play told may each take seconds. The waits end on their condition.
+constexpr int kServerWaitMs = 30000;
 
 } // namespace
 
@@ -50,10 +54,10 @@ void TestPlaybackRestart::lostServerStopsPlaybackWithAMessage()
     QSignalSpy finished(&engine, &JXQPlayObject::emitPlayFinish);
     engine.SetPlayFile(m_tone, 0, 0);
     engine.StartPlay();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, kServerWaitMs);
 
     QVERIFY(TestSupport::controlSoundServer("stop"));
-    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kServerWaitMs);
     QCOMPARE(errors.first().at(0).toString(),
              QString("Playback stopped: the connection to the sound server was lost."));
     // Not the end of the file: the bar must not move on to the next one.
@@ -65,7 +69,7 @@ void TestPlaybackRestart::lostServerStopsPlaybackWithAMessage()
     // the bar told it no longer plays.
     QSignalSpy states(&engine, &JXQPlayObject::emitPlayState);
     engine.StartPlay();
-    QTRY_COMPARE(errors.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 2, kServerWaitMs);
     QVERIFY2(errors.last().at(0).toString().startsWith("Playback failed: "),
              qPrintable(errors.last().at(0).toString()));
     QVERIFY(engine.isStopPlay());
@@ -77,7 +81,7 @@ void TestPlaybackRestart::lostServerStopsPlaybackWithAMessage()
     SoundCapture capture;
     QVERIFY(capture.start());
     engine.StartPlay();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, kServerWaitMs);
     const QVector<float> heard = capture.stop();
     engine.OnBtnStop();
     QCOMPARE(errors.size(), 2);
@@ -90,7 +94,7 @@ void TestPlaybackRestart::pausedPlaybackGoesOnAfterARestart()
     QSignalSpy errors(&engine, &JXQPlayObject::emitPlayError);
     engine.SetPlayFile(m_tone, 0, 0);
     engine.StartPlay();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, kServerWaitMs);
     engine.pausePlay();
     QVERIFY(engine.isPausePlay());
     const quint64 pausedAt = engine.getCurrentPlayerPos();
@@ -101,7 +105,7 @@ void TestPlaybackRestart::pausedPlaybackGoesOnAfterARestart()
     QVERIFY(capture.start());
     engine.StartPlay();
     QVERIFY(!engine.isPausePlay() && !engine.isStopPlay());
-    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > pausedAt + 500000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > pausedAt + 500000, kServerWaitMs);
     const QVector<float> heard = capture.stop();
     QVERIFY2(engine.getCurrentPlayerPos() < pausedAt + 5000000,
              qPrintable(QString("%1 after %2").arg(engine.getCurrentPlayerPos()).arg(pausedAt)));
@@ -117,10 +121,10 @@ void TestPlaybackRestart::previewStopsWithAMessage()
     QSignalSpy errors(&preview, &JXPlayerManager::emitPlayError);
     QSignalSpy finished(&preview, &JXPlayerManager::emitPlayFinish);
     preview.onPlay();
-    QTRY_VERIFY_WITH_TIMEOUT(preview.getPlayerClass()->GetPlayTime_Player() > 1000000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(preview.getPlayerClass()->GetPlayTime_Player() > 1000000, kServerWaitMs);
 
     QVERIFY(TestSupport::controlSoundServer("stop"));
-    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kServerWaitMs);
     QCOMPARE(errors.first().at(0).toString(),
              QString("Playback stopped: the connection to the sound server was lost."));
     // The editor's controls go back to stopped as at the end.
@@ -128,12 +132,12 @@ void TestPlaybackRestart::previewStopsWithAMessage()
     QVERIFY(preview.getPlayerClass()->IsStop_Player());
 
     preview.onPlay();
-    QTRY_COMPARE(errors.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 2, kServerWaitMs);
     QVERIFY(errors.last().at(0).toString().startsWith("Playback failed: "));
     QVERIFY(preview.getPlayerClass()->IsStop_Player());
     QVERIFY(TestSupport::controlSoundServer("start"));
     preview.onPlay();
-    QTRY_VERIFY_WITH_TIMEOUT(preview.getPlayerClass()->GetPlayTime_Player() > 500000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(preview.getPlayerClass()->GetPlayTime_Player() > 500000, kServerWaitMs);
     QCOMPARE(errors.size(), 2);
     preview.onStop();
 }

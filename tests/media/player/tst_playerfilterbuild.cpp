@@ -7,6 +7,7 @@
 
 #include "rzcodec/player.h"
 #include "player/playerengine.h"
+#include "platform/audio/pulseplayingstreams.h"
 
 #include "playerfixture.h"
 #include "soundcapture.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -37,6 +39,19 @@ void holdBuild()
 }
 
 const double kBands[] = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+
+// True once the server no longer plays any output of this process: an
+// output let go of while the player's thread is held is gone at once.
+bool noOutputOfOurs()
+{
+    QVector<PulsePlayingStream> streams;
+    if (!PulsePlayingStreams::into("system_sound", streams))
+        return false;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    return std::none_of(streams.begin(), streams.end(), [&](const PulsePlayingStream &s) {
+        return s.properties.value("application.process.id") == self;
+    });
+}
 
 // Ten bands, all flat but the one at 1 kHz.
 bool setKiloHertzGain(void *player, double gain)
@@ -61,8 +76,8 @@ double levelChange(SoundCapture &capture, double plainFrom, double releasedAt, Q
     if (!capture.waitForSeconds(releasedAt + 2.0))
         return 0;
     const QVector<float> heard = capture.stop();
-    const double plain = SoundLevel::medianDb(heard, plainFrom + 0.2, plainFrom + 0.9);
-    const double after = SoundLevel::medianDb(heard, releasedAt + 1.0, releasedAt + 2.0);
+    const double plain = SoundLevel::audibleMedianDb(heard, plainFrom + 0.2, plainFrom + 0.9);
+    const double after = SoundLevel::audibleMedianDb(heard, releasedAt + 1.0, releasedAt + 2.0);
     *figures = QString("%1 %2").arg(plain).arg(after);
     return plain > -30 ? after - plain : 0;
 }
@@ -78,6 +93,7 @@ private slots:
     void gettersAnswerWhileAChainIsBuilt();
     void theOutputPlaysOnWhileAChainIsBuilt();
     void settingsChangedDuringABuildAreTheOnesHeard();
+    void seekAndStopDuringABuildTakeEffect_data();
     void seekAndStopDuringABuildTakeEffect();
 
 private:
@@ -194,32 +210,51 @@ void TestPlayerFilterBuild::settingsChangedDuringABuildAreTheOnesHeard()
     QCOMPARE(rz_player_is_running(p.handle), 1);
 }
 
+void TestPlayerFilterBuild::seekAndStopDuringABuildTakeEffect_data()
+{
+    // The chain held: one a change makes again for the sound the output
+    // holds, or the first one of a play, built for the frame in hand.
+    QTest::addColumn<bool>("changedWhilePlaying");
+    QTest::newRow("a change's chain") << true;
+    QTest::newRow("a play's first chain") << false;
+}
+
 void TestPlayerFilterBuild::seekAndStopDuringABuildTakeEffect()
 {
+    QFETCH(bool, changedWhilePlaying);
     Player p;
     QVERIFY(p.open(m_halves));
-    QCOMPARE(rz_player_play(p.handle), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(rz_player_get_play_time(p.handle) > 300000, 10000);
+    if (changedWhilePlaying) {
+        QCOMPARE(rz_player_play(p.handle), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rz_player_get_play_time(p.handle) > 300000, 10000);
+    }
 
-    // A seek made while a chain for the old place is being built: the sound
-    // goes on from where the seek went, without the early tone's frame that
-    // was in hand.
+    // A seek made while a chain for the old place is being built: the old
+    // place is not heard after it (what the old output holds is let go of at
+    // once, though the player's thread is held), and the sound goes on from
+    // where the seek went, without the early tone's frame that was in hand.
     SoundCapture capture;
     QVERIFY(capture.start());
     double quietFrom = 0;
     {
         Held held(buildGate());
-        QVERIFY(setKiloHertzGain(p.handle, 3));
+        if (changedWhilePlaying)
+            QVERIFY(setKiloHertzGain(p.handle, 3));
+        else
+            QCOMPARE(rz_player_play(p.handle), 1);
         QTRY_VERIFY_WITH_TIMEOUT(held.gate.entered >= 1, 10000);
-        // The held thread writes nothing: wait until what it wrote is played out.
+        Caller gui([&] { rz_player_seek(p.handle, 6000000); });
+        QTRY_VERIFY_WITH_TIMEOUT(gui.done(), 5000);
+        QVERIFY(rz_player_get_play_time(p.handle) >= 6000000);
+        // Judged by the server, not by a quiet heard: a starved server's
+        // break sounds as quiet while the old output still holds sound.
+        QVERIFY(QTest::qWaitFor(noOutputOfOurs, 5000));
+        // What the old output played before it went has reached the capture.
         QTRY_VERIFY_WITH_TIMEOUT(capture.seconds() > 0.3
                                      && SoundLevel::audibleSeconds(SoundLevel::slice(
                                             capture.peek(), capture.seconds() - 0.2, capture.seconds())) == 0,
                                  10000);
         quietFrom = capture.seconds() - 0.2;
-        Caller gui([&] { rz_player_seek(p.handle, 6000000); });
-        QTRY_VERIFY_WITH_TIMEOUT(gui.done(), 5000);
-        QVERIFY(rz_player_get_play_time(p.handle) >= 6000000);
         held.gate.release();
     }
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -242,6 +277,7 @@ void TestPlayerFilterBuild::seekAndStopDuringABuildTakeEffect()
         QTRY_VERIFY_WITH_TIMEOUT(held.gate.entered >= 1, 10000);
         Caller gui([&] { rz_player_stop(p.handle); });
         QTRY_VERIFY_WITH_TIMEOUT(gui.done(), 5000);
+        QVERIFY(QTest::qWaitFor(noOutputOfOurs, 5000));
         held.gate.release();
     }
     QCOMPARE(rz_player_is_stop(p.handle), 1);

@@ -8,6 +8,7 @@
 #include "mediafiles.h"
 #include "playerfixture.h"
 #include "soundcapture.h"
+#include "writtenframes.h"
 #include "streamserver.h"
 #include "testsupport.h"
 
@@ -22,31 +23,7 @@
 #include <cmath>
 #include <QtEndian>
 
-#include <dlfcn.h>
-#include <pulse/stream.h>
-
 namespace {
-
-// Frames the players of this process hand the sound server (float stereo),
-// counted as libpulse takes them: all a play makes, however much of it a
-// capture on a busy machine hears.
-std::atomic<qint64> g_framesWritten{0};
-
-} // namespace
-
-extern "C" int pa_stream_write(pa_stream *stream, const void *data, size_t bytes, pa_free_cb_t freeData,
-                               int64_t offset, pa_seek_mode_t seek)
-{
-    static const auto next = reinterpret_cast<decltype(&pa_stream_write)>(
-        dlsym(RTLD_NEXT, "pa_stream_write"));
-    const int written = next(stream, data, bytes, freeData, offset, seek);
-    if (written == 0)
-        g_framesWritten += qint64(bytes / (2 * sizeof(float)));
-    return written;
-}
-
-namespace {
-
 
 struct FrameLog {
     std::atomic<int> calls{0};
@@ -438,10 +415,18 @@ void TestPlayerRole::volumeFiftyLowersBySixDecibels()
     const double from = SoundLevel::heard(capture.peek()).from;
     QCOMPARE(rz_player_set_audio_volume(p.handle, 50), 1);
     const double changedAt = capture.seconds();
-    QVERIFY(capture.waitForSeconds(changedAt + 1.5));
+    // Levels of the blocks that sound: a loaded PipeWire may leave holes in
+    // what its monitor hands the capture, and a hole is no level.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QVector<float> soFar = capture.peek();
+            return SoundLevel::audibleSeconds(
+                       SoundLevel::slice(soFar, changedAt + 0.5, SoundLevel::seconds(soFar))) >= 0.6;
+        },
+        10000));
     const QVector<float> heard = capture.stop();
-    const double full = SoundLevel::medianDb(heard, from + 0.2, changedAt);
-    const double half = SoundLevel::medianDb(heard, changedAt + 0.5, changedAt + 1.5);
+    const double full = SoundLevel::audibleMedianDb(heard, from + 0.2, changedAt);
+    const double half = SoundLevel::audibleMedianDb(heard, changedAt + 0.5, SoundLevel::seconds(heard));
     QVERIFY2(full > -15, qPrintable(QString::number(full)));
     QVERIFY2(std::abs(half - full + 6.0) < 1.0, qPrintable(QString("%1 %2").arg(full).arg(half)));
 }
@@ -467,7 +452,7 @@ void TestPlayerRole::equalizerRaisesItsBandOnly()
             QVERIFY(QTest::qWaitFor([&] { return SoundLevel::audibleSeconds(capture.peek()) >= 1.4; }, 10000));
             const QVector<float> heard = SoundLevel::withoutGaps(capture.stop());
             const double from = SoundLevel::heard(heard).from;
-            level[withEq] = SoundLevel::medianDb(heard, from + 0.3, from + 1.3);
+            level[withEq] = SoundLevel::audibleMedianDb(heard, from + 0.3, from + 1.3);
         }
         const double change = level[1] - level[0];
         if (frequency == 1000.0)
@@ -526,10 +511,10 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
         TestSupport::StoppedServer server;
         QVERIFY(server.stop());
         QTest::qWait(standStillMs); // the stall itself: no condition ends it
-        const qint64 writtenBefore = g_framesWritten;
+        const qint64 writtenBefore = WrittenFrames::frames;
         server.resume();
         // The change comes once the player writes again.
-        QTRY_VERIFY_WITH_TIMEOUT(g_framesWritten > writtenBefore + 4410, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(WrittenFrames::frames > writtenBefore + 4410, 10000);
     }
     // The level of what sounded: a starved server may hand the capture
     // silence after it or gaps within it, which are no level of the tone's.
@@ -591,14 +576,17 @@ void TestPlayerRole::changeWhilePlayingIsHeardPromptly()
              qPrintable(figures));
     // And the new level is the one asked for, read from where it begins: a
     // gap the server left in the old level's sound puts that later in the
-    // capture than `old` (gaps not counted) says.
+    // capture than `old` (gaps not counted) says. A block half in such a gap
+    // sounds nearer the new level than the old, so the new level begins
+    // where three blocks in a row sound at it.
+    const auto atNewLevel = [&](double t) {
+        const double db = SoundLevel::rmsDb(SoundLevel::slice(heard, t, t + 0.01));
+        return db > -50 && std::abs(db - changed) < std::abs(db - level);
+    };
     double switched = from + old;
-    while (switched + 0.01 <= SoundLevel::seconds(heard)) {
-        const double db = SoundLevel::rmsDb(SoundLevel::slice(heard, switched, switched + 0.01));
-        if (db > -50 && std::abs(db - changed) < std::abs(db - level))
-            break;
+    while (switched + 0.03 <= SoundLevel::seconds(heard)
+           && !(atNewLevel(switched) && atNewLevel(switched + 0.01) && atNewLevel(switched + 0.02)))
         switched += 0.01;
-    }
     // Read from the blocks that sound: a gap a starved server left in the
     // last half second is no level. A capture that kept too little of the
     // new level for that (it missed a second once, on a starved machine) is
@@ -656,7 +644,7 @@ void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
     QVERIFY(capture.start());
     QElapsedTimer timer;
     timer.start();
-    g_framesWritten = 0;
+    WrittenFrames::frames = 0;
     QCOMPARE(rz_player_play(p.handle), 1);
     QVERIFY(capture.waitForHeard(0.8));
     const double heardSoFar = SoundLevel::audibleSeconds(capture.peek());
@@ -670,7 +658,7 @@ void TestPlayerRole::doubleSpeedEndsInHalfTheTime()
     const double capturedAtEnd = capture.seconds();
     // The output is handed the whole of the sped-up sound, the tail the
     // tempo filter holds at the end included.
-    const double made = double(g_framesWritten) / SoundCapture::kRate;
+    const double made = double(WrittenFrames::frames) / SoundCapture::kRate;
     QVERIFY2(std::abs(made - 2.0) < 0.005, qPrintable(QString("%1 s made").arg(made)));
     QVERIFY(capture.waitForSilenceAfterSound());
     const QVector<float> heard = capture.stop();
@@ -856,7 +844,7 @@ void TestPlayerRole::playEndHoldsThePlayerThere()
     };
     SoundCapture capture;
     QVERIFY(capture.start());
-    g_framesWritten = 0;
+    WrittenFrames::frames = 0;
     QCOMPARE(rz_player_play(p.handle), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!rz_player_is_running(p.handle), 10000);
     QVERIFY(capture.waitForSilenceAfterSound());
@@ -868,7 +856,7 @@ void TestPlayerRole::playEndHoldsThePlayerThere()
         QVERIFY2(runs[i].tone == tones[i], qPrintable(describe(runs)));
     const double played = double(std::min(end, length) - start) / 1e6;
     // The output is handed the sound up to the end, not a decoded frame more.
-    const double made = double(g_framesWritten) / SoundCapture::kRate;
+    const double made = double(WrittenFrames::frames) / SoundCapture::kRate;
     QVERIFY2(std::abs(made - played) < 0.001, qPrintable(QString("%1 s made of %2 s").arg(made).arg(played)));
     const QString lasted = capture.lengthAgrees(heard, played, 0.06);
     QVERIFY2(lasted.isEmpty(), qPrintable(lasted));

@@ -2,22 +2,28 @@
 // inside a read of the file (a slow disk) the state, the times and the wave
 // data still answer, and play returns before the sound output is opened (a
 // slow sound server), which the player's thread then does; a close does not
-// wait for a server that has not answered the opening. Test hooks hold
-// the read and the opening for as long as a check needs; a call that waited
-// would come back only once the hold is let go, so each check asks whether
-// the player's thread is still held when the call has come back.
+// wait for a server that has not answered the opening. The library's engine
+// leaves the file's opening to the player's thread, and never takes the
+// sound server's loop lock. Test hooks hold the read and the openings for as
+// long as a check needs; a call that waited would come back only once the
+// hold is let go, so each check asks whether the player's thread is still
+// held when the call has come back.
 
 #include "rzcodec/player.h"
 #include "player/playerengine.h"
 
 #include "media/jxqplayobject.h"
+#include "platform/audio/pulsecontext.h"
 
 #include "playerfixture.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +44,17 @@ Gate &openGate()
 {
     static Gate gate;
     return gate;
+}
+
+Gate &mediaGate()
+{
+    static Gate gate;
+    return gate;
+}
+
+void holdMedia()
+{
+    mediaGate().pass();
 }
 
 void holdRead()
@@ -70,6 +87,10 @@ private slots:
     void pauseDuringTheOpeningIsKept();
     void closeDuringAnUnansweredOpeningReturns();
     void slowPauseResumesWhereTheOutputStood();
+    void fileOpensOnThePlayersThread_data();
+    void fileOpensOnThePlayersThread();
+    void outcomeOfAnOlderFileIsNotTaken();
+    void guiThreadNeverTakesTheLoopLock();
 
 private:
     QTemporaryDir m_dir;
@@ -83,12 +104,14 @@ void TestPlayerWaits::initTestCase()
     QVERIFY(TestSupport::writeToneWav(m_tone, 1000, 20.0, 44100, 2, 0.1));
     rz::PlayerEngine::s_readHook = holdRead;
     rz::PlayerEngine::s_outputOpenHook = holdOpen;
+    rz::PlayerEngine::s_mediaOpenHook = holdMedia;
 }
 
 void TestPlayerWaits::cleanupTestCase()
 {
     rz::PlayerEngine::s_readHook = nullptr;
     rz::PlayerEngine::s_outputOpenHook = nullptr;
+    rz::PlayerEngine::s_mediaOpenHook = nullptr;
 }
 
 void TestPlayerWaits::queriesAnswerWhileTheFileIsRead()
@@ -295,6 +318,125 @@ void TestPlayerWaits::slowPauseResumesWhereTheOutputStood()
     QVERIFY2(lowest >= 0, "it did not play on");
     QVERIFY2(quint64(lowest) >= pausedAt, qPrintable(QString("%1 %2").arg(lowest).arg(pausedAt)));
     engine.close();
+}
+
+// The library's engine asks for a file and returns while the player's
+// thread is held before opening it (a slow disk); the outcome comes later,
+// told as before: a file that cannot be opened ends as one at its end (the
+// bar moves on), with no message. A play asked meanwhile plays once open.
+void TestPlayerWaits::fileOpensOnThePlayersThread_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a tone") << "tone" << true;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("bytes that are no media") << "noise" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("unreadable (mode 000)") << "unreadable" << false;
+    QTest::newRow("removed while opening") << "removed" << false;
+}
+
+void TestPlayerWaits::fileOpensOnThePlayersThread()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+    QString path = m_dir.filePath(kind + ".wav");
+    if (kind == "tone") {
+        path = m_tone;
+    } else if (kind == "noise") {
+        QVERIFY(TestSupport::writeBytes(path, QByteArray(64 * 1024, '\x5a')));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "unreadable" || kind == "removed") {
+        QVERIFY(QFile::copy(m_tone, path));
+        if (kind == "unreadable") {
+            if (::geteuid() == 0)
+                QSKIP("run as root, which reads a file of mode 000");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        }
+    }
+    JXQPlayObject engine;
+    QSignalSpy opened(&engine, &JXQPlayObject::emitFileOpened);
+    QSignalSpy finished(&engine, &JXQPlayObject::emitPlayFinish);
+    QSignalSpy errors(&engine, &JXQPlayObject::emitPlayError);
+    {
+        Held held(mediaGate());
+        engine.SetPlayFile(path, 0, 0);
+        engine.StartPlay();
+        QTRY_VERIFY_WITH_TIMEOUT(mediaGate().inside > 0, 10000);
+        // Came back, playing as far as the bar can tell, while the player's
+        // own thread is yet to open the file.
+        QVERIFY(engine.isOpening());
+        QVERIFY(!engine.isStopPlay() && !engine.isPausePlay());
+        QVERIFY(mediaGate().thread() != std::this_thread::get_id());
+        if (kind == "removed")
+            QVERIFY(QFile::remove(path));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
+    QCOMPARE(opened.first(), QVariantList({path, opens}));
+    QCOMPARE(finished.count(), opens ? 0 : 1);
+    if (opens)
+        QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 300000, 10000);
+    else
+        QVERIFY(engine.isStopPlay());
+    QCOMPARE(errors.count(), 0);
+}
+
+// A file's outcome, queued on this thread just before a newer file is asked
+// for, is not taken for the newer file's.
+void TestPlayerWaits::outcomeOfAnOlderFileIsNotTaken()
+{
+    const QString second = m_dir.filePath("second.wav");
+    QVERIFY(QFile::exists(second) || QFile::copy(m_tone, second));
+    JXQPlayObject engine;
+    QSignalSpy opened(&engine, &JXQPlayObject::emitFileOpened);
+    Held output(openGate());
+    Held media(mediaGate());
+    mediaGate().letOneThrough();
+    engine.SetPlayFile(m_tone, 0, 0);
+    engine.StartPlay();
+    // Its outcome is told before its output is opened: with the thread held
+    // there, the outcome waits in this thread's queue.
+    for (int i = 0; i < 10000 && openGate().inside == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QVERIFY(openGate().inside > 0);
+    engine.SetPlayFile(second, 0, 0);
+    QCoreApplication::processEvents();
+    output.gate.release();
+    QTRY_VERIFY_WITH_TIMEOUT(mediaGate().inside > 0, 10000);
+    QCOMPARE(opened.count(), 0);
+    media.gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
+    QCOMPARE(opened.first(), QVariantList({second, true}));
+}
+
+// Played, sought, paused and read from this (the GUI) thread, as the bar and
+// the engine's timers do: the sound server's loop lock is never taken here.
+void TestPlayerWaits::guiThreadNeverTakesTheLoopLock()
+{
+    JXQPlayObject engine;
+    QSignalSpy wave(&engine, &JXQPlayObject::emitAudioData);
+    PulseContext::forbidLockOnThisThread(true);
+    const quint64 before = PulseContext::forbiddenLocks();
+    engine.SetPlayFile(m_tone, 0, 0);
+    engine.StartPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 300000 && wave.count() > 3, 10000);
+    engine.ProgressValueChange(0.5);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 10300000, 10000);
+    engine.pausePlay();
+    engine.StartPlay();
+    engine.UpdateTime();
+    engine.OnAudioDataTime();
+    engine.OnBtnStop();
+    engine.CloseWithoutFinishSignal();
+    const quint64 taken = PulseContext::forbiddenLocks() - before;
+    // The count itself is sure: a lock taken here is counted.
+    {
+        PulseContext::Lock lock(PulseContext::shared());
+    }
+    PulseContext::forbidLockOnThisThread(false);
+    QCOMPARE(PulseContext::forbiddenLocks() - before, taken + 1);
+    QCOMPARE(taken, quint64(0));
 }
 
 QTEST_MAIN(TestPlayerWaits)
