@@ -102,7 +102,6 @@ bool QTrimWidget::buildNextPart()
 
 QTrimWidget::~QTrimWidget()
 {
-    emit emitSaveFile(m_savedFiles);
     if (m_player)
         onTrimStop();
     // The borrowed player belongs to the preview engine, which closes it.
@@ -354,6 +353,8 @@ bool QTrimWidget::setVideoPlay(void *player)
 {
     if (!player) {
         detach();
+        // Its owner may release it from now on.
+        m_player = nullptr;
         return false;
     }
     m_player = player;

@@ -4,7 +4,7 @@
 // chosen with the slider's handles, "Start Set"/"End Set" or the two time
 // editors, played on its own, and cut into a new file with Cut (the dialog
 // asks the recordings table for the conversion; the written file comes back
-// as a row of the segment list). Deleting a row deletes its file.
+// as a row of the segment list, savedFiles). Deleting a row deletes its file.
 
 #include <QModelIndex>
 #include <QStringList>
@@ -49,7 +49,8 @@ public:
     void SetEditSettings(QVideoEditingSettings *settings) { m_settings = settings; }
     void LoadingSetting();
     // Drives a player handle borrowed from the preview engine (its owner
-    // closes it); false and nothing plays for a null handle.
+    // closes it); a null handle lets go of the one before: false, and
+    // nothing plays.
     bool setVideoPlay(void *player);
     // Opens a file in the page's own player.
     bool setVideoPlay(const QString &path, unsigned int width, unsigned int height);
@@ -101,7 +102,6 @@ public slots:
 signals:
     void emitConvertFile();
     void emitPlayState(bool play);
-    void emitSaveFile(const QStringList &files);
 
 protected:
     virtual void resetControlPosition();

@@ -24,6 +24,7 @@
 #include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/views/qmediaform.h"
 #include "widgetkit/views/qmessageopacityform.h"
+#include "widgetkit/storebands.h"
 #include "widgetkit/views/vecommonclass.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@
 #include <QtConcurrent>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -74,6 +76,11 @@ void QVideoEditingDlg::preparePictures()
     pictures.append({resources + QStringLiteral("/image/EditDlg/mask.png"), 1});
     pictures.append({resources + QStringLiteral("/image/common/bg_gradual.png"), 1});
     pictures.append({resources + QStringLiteral("/image/common/btn_common.png"), 2});
+    // The progress dialog a cut shows.
+    for (const char *name :
+         {"/image/common/bg_2.png", "/image/btn_close.png", "/image/btn_min.png", "/image/btn_max.png",
+          "/image/BottomWidget/slider_play_bottom.png", "/image/BottomWidget/slider_play_top.png"})
+        pictures.append({resources + QLatin1String(name), 2});
     QtConcurrent::run([pictures, effects = resources + QStringLiteral("/AudioEffects/")]() mutable {
         // The effect page's preset pictures.
         for (const QFileInfo &preset :
@@ -116,6 +123,12 @@ QVideoEditingDlg::QVideoEditingDlg(QWidget *parent)
     initControls();
     initEditTag();
     m_editTag->setDisableTag(2, true);
+    // A cut's file may come back before the trim page is whole: it is
+    // built at once then, so that no segment is left out of its list.
+    connect(this, &QVideoEditingDlg::emitConvertFilePath, this, [this](const QString &path) {
+        if (!m_closing)
+            trimPage()->OnSetSaveFile(path);
+    });
 }
 
 QVideoEditingDlg::~QVideoEditingDlg()
@@ -125,7 +138,6 @@ QVideoEditingDlg::~QVideoEditingDlg()
     m_load = nullptr;
     delete m_effectForm;
     m_effectForm = nullptr;
-    // Deleting the trim page hands its segment files on to the library.
     delete m_trimWidget;
     m_trimWidget = nullptr;
     delete m_recognizer;
@@ -152,6 +164,83 @@ QVideoEditingDlg::~QVideoEditingDlg()
     m_settingsAction = nullptr;
     delete m_opacityMsg;
     m_opacityMsg = nullptr;
+}
+
+// ------------------------------------------------------------------ closing
+
+QStringList QVideoEditingDlg::segmentFiles() const
+{
+    return m_trimWidget && m_trimWidget->isWhole() ? m_trimWidget->savedFiles() : QStringList();
+}
+
+void QVideoEditingDlg::done(int result)
+{
+    // The owner deletes the segments or keeps them as soon as the dialog is
+    // closed, before it is torn down.
+    emit emitSaveConvertFileList(segmentFiles());
+    QJXDialog::done(result);
+}
+
+void QVideoEditingDlg::closeInParts()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    hide();
+    if (m_opacityMsg)
+        m_opacityMsg->hide();
+    // Nothing fires into the dialog from here on: the read under way is
+    // dropped (its worker releases what it opened), recognition is no longer
+    // polled, the trim page lets go of the preview's player, and the preview
+    // engine tells no page anything more while its player is released.
+    delete m_load;
+    m_load = nullptr;
+    if (m_recognitionPoll)
+        m_recognitionPoll->stop();
+    if (m_trimPageReady)
+        m_trimWidget->setVideoPlay(nullptr);
+    if (m_playerManager) {
+        disconnect(m_playerManager, nullptr, nullptr, nullptr);
+        m_playerManager->releaseInBackground();
+    }
+    QMetaObject::invokeMethod(this, &QVideoEditingDlg::releaseNextPart, Qt::QueuedConnection);
+}
+
+namespace {
+
+// Deletes the part when there is one; false when there is none.
+template<class Part>
+bool deleteOne(Part *&part)
+{
+    if (!part)
+        return false;
+    delete std::exchange(part, nullptr);
+    return true;
+}
+
+} // namespace
+
+void QVideoEditingDlg::releaseNextPart()
+{
+    // The pages first, then what points at the preview engine (the media
+    // form, the settings), the engine once its player is gone, the rest
+    // with the dialog.
+    if (deleteOne(m_effectForm) || deleteOne(m_audioTagForm) || deleteOne(m_trimOperationForm)
+        || deleteOne(m_trimWidget) || deleteOne(m_mediaForm) || deleteOne(m_recognizer)
+        || deleteOne(m_editSettings)) {
+        QMetaObject::invokeMethod(this, &QVideoEditingDlg::releaseNextPart, Qt::QueuedConnection);
+        return;
+    }
+    if (m_playerManager && !m_playerManager->isReleased()) {
+        connect(m_playerManager, &JXPlayerManager::released, this, &QVideoEditingDlg::releaseNextPart,
+                Qt::UniqueConnection);
+        return;
+    }
+    if (deleteOne(m_playerManager)) {
+        QMetaObject::invokeMethod(this, &QVideoEditingDlg::releaseNextPart, Qt::QueuedConnection);
+        return;
+    }
+    deleteLater();
 }
 
 // ------------------------------------------------------------------ set-up
@@ -225,8 +314,6 @@ QTrimWidget *QVideoEditingDlg::trimPage()
     m_trimWidget->setVisible(m_currentTag == 0);
     QTrimWidget *T = m_trimWidget;
     connect(T, &QTrimWidget::emitConvertFile, this, &QVideoEditingDlg::OnEmitConvertFile);
-    connect(T, &QTrimWidget::emitSaveFile, this, &QVideoEditingDlg::emitSaveConvertFileList);
-    connect(this, &QVideoEditingDlg::emitConvertFilePath, T, &QTrimWidget::OnSetSaveFile);
     if (m_playerManager)
         connect(m_playerManager, &JXPlayerManager::emitPlayFinish, T, &QTrimWidget::OnStop);
     placePages();
@@ -397,16 +484,21 @@ void QVideoEditingDlg::showEvent(QShowEvent *event)
 
 void QVideoEditingDlg::finishOpening()
 {
+    if (m_closing)
+        return;
     // The page may have been asked for meanwhile and built whole.
     if (!m_trimWidget->isWhole()) {
         m_trimWidget->buildNextPart();
-        QMetaObject::invokeMethod(this, &QVideoEditingDlg::finishOpening, Qt::QueuedConnection);
+    } else if (m_storeBandsCleared < StoreBands::kBands) {
+        StoreBands::clear(this, m_storeBandsCleared++);
+    } else {
+        trimPage();
+        InitSettings();
+        m_editTag->setSelectedTag(0);
+        setUpdatesEnabled(true);
         return;
     }
-    trimPage();
-    InitSettings();
-    m_editTag->setSelectedTag(0);
-    setUpdatesEnabled(true);
+    QMetaObject::invokeMethod(this, &QVideoEditingDlg::finishOpening, Qt::QueuedConnection);
 }
 
 void QVideoEditingDlg::InitSettings()

@@ -6,7 +6,9 @@
 // The dialog shows at once: the file is read on a worker (QEditorFileLoad)
 // and the pages, disabled until then, fill in when it is; a file that cannot
 // be read is said with its reason. The pages not shown first (the effect
-// page with its presets, the tag page) are built when first needed.
+// page with its presets, the tag page) are built when first needed. Closed,
+// it hands its segment files over at once and, given closeInParts, lets go
+// of its parts over the turns after.
 
 #include "media/veeditconfig.h"
 #include "widgetkit/qjxdialog.h"
@@ -44,6 +46,14 @@ public:
     // the GUI thread. Once per process; returns at once.
     static void preparePictures();
 
+    // For a dialog its owner no longer uses once it is closed: hidden, it
+    // lets go of its parts a turn at a time (the preview engine's player on
+    // a thread of its own), and deletes itself in the last. Nothing it holds
+    // fires meanwhile; the owner keeps no pointer to it after this call.
+    void closeInParts();
+    // The segment files cut and kept in the trim page.
+    QStringList segmentFiles() const;
+
     void setVideoFile(const QString &path, unsigned int width, unsigned int height);
     void getEditConfig(VEEditConfig &config) const;
     bool GetIsSetAudioEffect() const { return m_isSetAudioEffect; }
@@ -74,7 +84,9 @@ signals:
     void emitAudioTagChange(VEAudioTagInfo info, QString thumbnailPath);
     void emitMediaCoverImage(QImage image);
     void emitConvertFile(VEEditConfig config, bool nLoseLess);
+    // The segment files, as the dialog closes (before it hides).
     void emitSaveConvertFileList(QStringList filePathList);
+    // A cut's file, for the trim page's segment list.
     void emitConvertFilePath(QString filePath);
 
 public slots:
@@ -98,6 +110,7 @@ signals:
     void fileLoaded();
 
 protected:
+    void done(int result) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -111,8 +124,12 @@ private:
     void initMenu();
     void ininScreenshotsInfo();
     void initEditTag();
-    // The trim page, the file's read and the first page shown: the turn after the show.
+    // A part of the opening a turn after the show: the trim page's parts,
+    // the window's backing store a band at a time, then the file's read and
+    // the first page shown.
     void finishOpening();
+    // One part of closeInParts a turn; the dialog itself in the last.
+    void releaseNextPart();
     void connectTrimOperationForm();
     // The pages, each made on first use.
     QTrimWidget *trimPage();
@@ -162,6 +179,8 @@ private:
     QString m_filePath;
     bool m_noPlayerAudio = true;
     bool m_initialised = false;
+    int m_storeBandsCleared = 0;
+    bool m_closing = false;
     int m_recognitionTimeoutMs = 60000;
     qint64 m_recognitionStarted = 0;
 

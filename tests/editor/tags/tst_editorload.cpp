@@ -1,26 +1,37 @@
 // The edit dialog's read of its file on a worker: closed while the read is
 // still running it neither waits nor crashes, and the read's handles do not
-// outlive it; a file that cannot be edited is said with its reason.
+// outlive it; closed in parts, a part a turn, nothing reaches it meanwhile
+// and nothing of it is left; a file that cannot be edited is said with its
+// reason.
 
 #include "mediafiles.h"
 #include "testsupport.h"
 
+#include "editor/qaudiotagform.h"
 #include "editor/qeditorfileload.h"
+#include "editor/qeffectform.h"
 #include "editor/qtrimwidget.h"
 #include "editor/qvideoeditingdlg.h"
 #include "editor/qvideoedittag.h"
+#include "media/jxaudiorecognizer.h"
+#include "media/jxplayermanager.h"
 #include "widgetkit/qjxbasebutton.h"
+#include "widgetkit/views/qmediaform.h"
+#include "widgetkit/views/qmessageopacityform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,6 +56,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void closingBeforeTheReadReturnsIsSafe();
+    void closedInPartsNothingReachesIt_data();
+    void closedInPartsNothingReachesIt();
     void unreadableFileShowsTheReason_data();
     void unreadableFileShowsTheReason();
 
@@ -113,6 +126,89 @@ void TestEditorLoad::closingBeforeTheReadReturnsIsSafe()
     QCOMPARE(again.windowTitle(), QString("Edit - other.mp3"));
     QTRY_VERIFY(!heldOpen(m_tone));
     QVERIFY(heldOpen(other));
+}
+
+void TestEditorLoad::closedInPartsNothingReachesIt_data()
+{
+    QTest::addColumn<QString>("closed");
+    QTest::newRow("while it opens") << "opening";
+    QTest::newRow("while its file is read") << "reading";
+    QTest::newRow("with its pages and preview") << "open";
+}
+
+void TestEditorLoad::closedInPartsNothingReachesIt()
+{
+    QFETCH(QString, closed);
+    QSemaphore entered;
+    QSemaphore gate;
+    // A read held here must end, even when a check fails on the way.
+    const auto readEnds = qScopeGuard([&] {
+        gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    if (closed == "reading")
+        QEditorFileLoad::setReadHook([&] {
+            entered.release();
+            gate.acquire();
+        });
+    // Its own once closed in parts; deleted here when a check fails before.
+    std::unique_ptr<QVideoEditingDlg> owned(new QVideoEditingDlg);
+    QPointer<QVideoEditingDlg> dlg(owned.get());
+    QSignalSpy loaded(dlg.data(), &QVideoEditingDlg::fileLoaded);
+    QSignalSpy handedOver(dlg.data(), &QVideoEditingDlg::emitSaveConvertFileList);
+    dlg->setVideoFile(m_tone, 0, 0);
+    dlg->show();
+    if (closed == "reading")
+        QVERIFY(QTest::qWaitFor([&] { return entered.tryAcquire(); }, 10000));
+    if (closed == "open") {
+        QTRY_VERIFY_WITH_TIMEOUT(dlg->isFileLoaded(), 10000);
+        dlg->effectForm();
+        dlg->audioTagForm();
+        QVERIFY(heldOpen(m_tone));
+    }
+    JXPlayerManager *engine = dlg->m_playerManager;
+    const QList<QPointer<QObject>> parts = {
+        dlg->m_trimWidget, dlg->m_effectForm, dlg->m_audioTagForm, dlg->m_mediaForm, engine,
+        dlg->m_recognizer, dlg.data()};
+    const auto alive = [&] {
+        return int(std::count_if(parts.begin(), parts.end(), [](auto p) { return !p.isNull(); }));
+    };
+    const int made = alive();
+    const int loadedBefore = loaded.count();
+    dlg->close();
+    QCOMPARE(handedOver.count(), 1);
+    owned.release()->closeInParts();
+    QVERIFY(!dlg->isVisible());
+    // What would still reach it: the preview's end and its failure, a cut's
+    // file, the read's result.
+    emit engine->emitPlayFinish();
+    emit engine->emitPlayError(QStringLiteral("the sound output failed"));
+    emit dlg->emitConvertFilePath(m_tone);
+    // The read ends and posts its result before the first part goes.
+    gate.release();
+    QThreadPool::globalInstance()->waitForDone();
+    // A part a turn, the last the dialog.
+    int most = 0;
+    int turns = 0;
+    QTimer wake;
+    wake.start(20);
+    while (dlg && turns < 10000) {
+        const int before = alive();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        most = std::max(most, before - alive());
+        ++turns;
+        if (dlg) {
+            QVERIFY(!dlg->m_opacityMsg || !dlg->m_opacityMsg->isVisible());
+            QVERIFY(dlg->segmentFiles().isEmpty());
+        }
+    }
+    QVERIFY2(!dlg, qPrintable(QString::number(turns)));
+    QCOMPARE(alive(), 0);
+    QVERIFY2(most == 1 && turns >= made, qPrintable(QStringLiteral("%1 parts, %2 turns").arg(made).arg(turns)));
+    QCOMPARE(loaded.count(), loadedBefore);
+    QThreadPool::globalInstance()->waitForDone();
+    QTRY_VERIFY(!heldOpen(m_tone));
 }
 
 void TestEditorLoad::unreadableFileShowsTheReason_data()

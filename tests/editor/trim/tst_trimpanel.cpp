@@ -1,7 +1,7 @@
 // The trim page on a recording made by the recorder: the range typed and
 // dragged, Cut asking once for the segment, the segment row and its file,
 // segment play heard on the private sound server, the borrowed player left
-// to its owner.
+// to its owner (untouched once let go of).
 
 #include "editorrecording.h"
 #include "soundcapture.h"
@@ -50,7 +50,8 @@ private slots:
     void rangeTypedAndPastedOnTheKeyboard();
     void aLongSegmentNameKeepsItsSuffix();
     void deletingARowDeletesItsFile();
-    void destructionHandsOnTheFilesAndLeavesThePlayerOpen();
+    void destructionLeavesTheFilesAndThePlayerOpen_data();
+    void destructionLeavesTheFilesAndThePlayerOpen();
     void timeTexts();
 
 private:
@@ -398,16 +399,29 @@ void TestTrimPanel::deletingARowDeletesItsFile()
     m_panel->m_btnDelete->clickWidgt(QModelIndex()); // nothing
 }
 
-void TestTrimPanel::destructionHandsOnTheFilesAndLeavesThePlayerOpen()
+void TestTrimPanel::destructionLeavesTheFilesAndThePlayerOpen_data()
 {
+    QTest::addColumn<bool>("letGoFirst");
+    QTest::newRow("driving the player") << false;
+    // As the edit dialog's close does before the player is released.
+    QTest::newRow("player let go of first") << true;
+}
+
+void TestTrimPanel::destructionLeavesTheFilesAndThePlayerOpen()
+{
+    QFETCH(bool, letGoFirst);
     const QString kept = segmentFile("REC_trim_Trim_004.mp3");
     m_panel->OnSetSaveFile(kept);
-    QSignalSpy saved(m_panel.get(), &QTrimWidget::emitSaveFile);
+    QCOMPARE(m_panel->savedFiles(), QStringList{kept});
     void *player = m_manager->getPlayerClass()->getPlayer();
+    QVERIFY(rz_player_play(player));
+    QTRY_VERIFY_WITH_TIMEOUT(rz_player_get_play_time(player) > 100000, TestSupport::kPlaybackStartMs);
+    if (letGoFirst)
+        QVERIFY(!m_panel->setVideoPlay(nullptr));
     m_panel.reset();
-    QCOMPARE(saved.count(), 1);
-    QCOMPARE(saved.at(0).at(0).toStringList(), QStringList{kept});
     QVERIFY(QFile::exists(kept));
+    // Driven, it is stopped at the segment's start; let go of, it plays on.
+    QCOMPARE(rz_player_is_running(player), letGoFirst ? RZ_OK : RZ_FAILED);
     // The preview engine's player still plays the recording.
     QVERIFY(rz_player_get_duration(player) > 7 * kSecond);
     QVERIFY(rz_player_play(player));
