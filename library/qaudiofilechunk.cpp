@@ -21,6 +21,7 @@ QAudioFileChunk::QAudioFileChunk(QAudioFileChunk *other)
         return;
     m_lists = other->m_lists;
     copyRecordOf(*other);
+    setToolTipText(other->getToolTipText());
 }
 
 QAudioFileChunk::~QAudioFileChunk()

@@ -24,8 +24,9 @@ public:
     };
 
     QAudioFileChunk();
-    // A copy for another library entry: the record and names, but
-    // neither the play state nor the fixed flag nor any per-view state.
+    // A copy for another library entry: the record, names and tool-tip
+    // note, but neither the play state nor the fixed flag nor any per-view
+    // state.
     explicit QAudioFileChunk(QAudioFileChunk *other);
     ~QAudioFileChunk() override;
 

@@ -13,6 +13,15 @@ QAudioFileDelegate::QAudioFileDelegate(QObject *parent)
 {
 }
 
+void QAudioFileDelegate::prepareStatePictures()
+{
+    // At the ratio paint() draws them at.
+    QJXPictureCache::prefetch({{QAudioFileChunk::recordingIcon(), 2.0},
+                               {QAudioFileChunk::playingIcon(), 2.0},
+                               {QAudioFileChunk::noFileIcon(), 2.0}},
+                              1);
+}
+
 void QAudioFileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
 {

@@ -14,6 +14,11 @@ public:
     void SetIsRecording(bool recording) { m_bRecording = recording; }
     bool isRecording() const { return m_bRecording; }
 
+    // The state column's pictures (recording, playing, file gone), decoded
+    // on a worker: the first row of each state is then drawn without
+    // decoding one (a recording's start drew its row's that way).
+    static void prepareStatePictures();
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

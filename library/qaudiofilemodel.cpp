@@ -4,6 +4,8 @@
 #include "library/qnameeditdelegate.h"
 #include "widgetkit/views/qjxitemroles.h"
 
+#include <algorithm>
+
 QAudioFileModel::QAudioFileModel(QObject *parent)
     : QBaseDetailsModel(parent)
 {
@@ -21,11 +23,28 @@ QAudioFileChunk *QAudioFileModel::rowItem(const QModelIndex &index)
     return dynamic_cast<QAudioFileChunk *>(QNameEditDelegate::itemOfIndex(index));
 }
 
-void QAudioFileModel::resetAround(const std::function<void()> &change)
+void QAudioFileModel::resetAround(const std::function<void()> &change, int untold)
 {
     beginResetModel();
     change();
+    m_untold = untold;
     endResetModel();
+}
+
+void QAudioFileModel::tellMore(int count)
+{
+    count = std::min(count, m_untold);
+    if (count <= 0)
+        return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+    m_untold -= count;
+    endInsertRows();
+}
+
+int QAudioFileModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : QBaseDetailsModel::rowCount(parent) - m_untold;
 }
 
 void QAudioFileModel::insertAround(int at, const std::function<void()> &change)
@@ -108,6 +127,14 @@ QVariant QAudioFileModel::data(const QModelIndex &index, int role) const
             case QAudioFileChunk::AudioNoFile: return item->noFileIcon();
             default: break;
             }
+        }
+        return QBaseDetailsModel::data(index, role);
+    case Qt::ToolTipRole:
+        // What the row's maker noted about it (a recording left unfinished).
+        if (column == ColumnName) {
+            const std::string note = item->getToolTipText();
+            if (!note.empty())
+                return QString::fromStdString(note);
         }
         return QBaseDetailsModel::data(index, role);
     case Qt::TextAlignmentRole:

@@ -1,6 +1,7 @@
 #pragma once
 // Item model of the recordings table: eight columns over the shown rows,
-// each a QAudioFileChunk; the state column answers with picture paths. The
+// each a QAudioFileChunk; the state column answers with picture paths, the
+// name column's tool tip with the row's note (IBaseChunk's tool-tip text). The
 // rows come in the table's order (library/qlibraryrows.h), which tells the
 // model of each change around it.
 
@@ -37,8 +38,17 @@ public:
     // The shown rows change around the call: as a whole, one row in at
     // `at`, the rows first to last out, one row from `from` to `to` (its
     // index once moved), or all of them into a new order (places[i] is the
-    // old index of the row that comes i-th).
-    void resetAround(const std::function<void()> &change);
+    // old index of the row that comes i-th). A new set of rows may leave
+    // its last `untold` rows untold: the model shows the rows before them
+    // until it is told more. The other changes come with every row told.
+    void resetAround(const std::function<void()> &change, int untold = 0);
+    // Rows at the end of the list the model does not show yet.
+    int untold() const { return m_untold; }
+    // The next `count` untold rows are shown (inserted after the others).
+    void tellMore(int count);
+    // A row left or joined the untold rows (nothing is shown of it).
+    void untoldRowGone() { --m_untold; }
+    void untoldRowCame() { ++m_untold; }
     void insertAround(int at, const std::function<void()> &change);
     void removeRowsAround(int first, int last, const std::function<void()> &change);
     void moveAround(int from, int to, const std::function<void()> &change);
@@ -51,6 +61,7 @@ public:
     // (what the search found, the info line's sums) is kept.
     void removeRunsAround(const Runs &runs, const std::function<void()> &change);
 
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
@@ -63,4 +74,7 @@ signals:
     // of the row): a sum over the rows moves by that row alone. -1 for a
     // row that is not shown.
     void amountsAboutToChange(int row);
+
+private:
+    int m_untold = 0;
 };

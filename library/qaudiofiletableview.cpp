@@ -77,6 +77,10 @@ static long peakMemoryKib()
 void QAudioFileTableView::paintEvent(QPaintEvent *event)
 {
     QJXTableView::paintEvent(event);
+    if (m_rowsComplete && !m_paintedWhole) {
+        m_paintedWhole = true;
+        emit paintedWhole();
+    }
     if (m_paintedRows || !m_rowsComplete || !model() || model()->rowCount() == 0)
         return;
     m_paintedRows = true;

@@ -24,6 +24,12 @@ public:
     // False while rows are still to join (the history being read): the
     // start-up marker waits for the table painted with all of them.
     void setRowsComplete(bool complete) { m_rowsComplete = complete; }
+    // Painted since every row joined (an empty library too).
+    bool isPaintedWhole() const { return m_paintedWhole; }
+
+signals:
+    // The first paint since every row joined: the start's own work is done.
+    void paintedWhole();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -39,5 +45,6 @@ protected:
 private:
     const ILibraryMembership *m_membership = nullptr;
     bool m_paintedRows = false;
+    bool m_paintedWhole = false;
     bool m_rowsComplete = true;
 };

@@ -21,10 +21,21 @@ public:
         if (!m_fresh.contains(title))
             m_fresh.append(title);
     }
-    void markStale(const std::string &title) { m_fresh.removeOne(title); }
-    void markAllStale() { m_allStale = true; }
+    void markStale(const std::string &title)
+    {
+        m_fresh.removeOne(title);
+        ++m_staleMarks;
+    }
+    void markAllStale()
+    {
+        m_allStale = true;
+        ++m_staleMarks;
+    }
+    // Counts the marks: copies begun before one may miss what it marks.
+    quint64 staleMarks() const { return m_staleMarks; }
 
 private:
     QList<std::string> m_fresh;
     bool m_allStale = true;
+    quint64 m_staleMarks = 0;
 };

@@ -70,7 +70,9 @@ void QFileDisposal::start(const QVector<Request> &files, const QString &outputFo
             } else {
                 if (hook)
                     hook(file.path);
-                outcome.gone = disposeFile(file.path, file.bound, outputFolder, &outcome.reason);
+                const std::optional<convertedInfo> record = QVideoSettingXml::readHeldRecord(file.record);
+                outcome.gone = disposeFile(file.path, record ? record->preferencePath : QString(),
+                                           outputFolder, &outcome.reason);
             }
             outcomes.append(std::move(outcome));
         }
@@ -148,11 +150,10 @@ bool QFileDisposal::disposeFile(const QString &path, const QString &bound, const
             break;
         if (!output.isEmpty() && (output == real || output.startsWith(real + QLatin1Char('/'))))
             break;
-        QDir dir(folder);
-        if (!dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                 .isEmpty())
-            break;
-        if (!dir.rmdir(folder))
+        // Only an empty folder is removed, so a folder holding anything
+        // stays without being listed: one of many recordings took about a
+        // second to list for each file deleted from it.
+        if (!QDir(folder).rmdir(folder))
             break;
         const int slash = folder.lastIndexOf(QLatin1Char('/'), folder.size() - 2);
         if (slash < 0)

@@ -2,10 +2,12 @@
 // Deletes recordings from the disk and then the folders this leaves empty,
 // upwards, but never the output folder, a folder above it, or the folder
 // the history names as the recording's bound. A job deletes its files on a
-// worker, so that the window never waits for the disk, and reports what
-// became of each file. A file may be taken out of a job until the worker
-// comes to it (a rename of its recording meanwhile): the job then leaves it
-// alone.
+// worker, so that the window never waits for the disk or a record's
+// unpacking, and reports what became of each file. A file may be taken out
+// of a job until the worker comes to it (a rename of its recording
+// meanwhile): the job then leaves it alone.
+
+#include "common/qvideosettingxml.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -22,11 +24,12 @@ class QFileDisposal : public QObject
 {
     Q_OBJECT
 public:
-    // A file to delete and the folder its emptied folders stop below.
+    // A file to delete, and the history's record of it when it was asked
+    // for: the worker reads there the folder its emptied folders stop below.
     struct Request
     {
         QString path;
-        QString bound;
+        QVideoSettingXml::HeldRecord record;
     };
     // What became of one file: gone (deleted, or no longer there), or not
     // and why; withdrawn when it was taken out of the job before its turn.

@@ -216,7 +216,14 @@ void QFileListWgt::connectParts()
         m_tbViewFile->viewport()->update();
     });
     connect(m_loader, &QLibraryLoader::historyJoined, m_controller, &QLibraryTableController::OnHistoryJoined);
-    connect(m_loader, &QLibraryLoader::historyJoined, this, [this] { m_tbViewFile->setRowsComplete(true); });
+    // The start-up marker waits for the table painted with every row: the
+    // history's rows joined and the model told them all (a part a turn).
+    const auto rowsComplete = [this] {
+        if (m_loader->historyLoaded() && m_rows.untold() == 0)
+            m_tbViewFile->setRowsComplete(true);
+    };
+    connect(m_loader, &QLibraryLoader::historyJoined, this, rowsComplete);
+    connect(m_pAudioModel.get(), &QAbstractItemModel::rowsInserted, this, rowsComplete);
     connect(m_loader, &QLibraryLoader::rowsJoined, m_controller, &QLibraryTableController::OnRowsJoined);
 }
 
@@ -258,6 +265,10 @@ void QFileListWgt::paintEvent(QPaintEvent *event)
 {
     QJXWidget::paintEvent(event);
     m_loader->afterPaint();
+    if (!m_statePicturesAsked) {
+        m_statePicturesAsked = true;
+        QAudioFileDelegate::prepareStatePictures();
+    }
     QPainter painter(this);
     painter.fillRect(
         QRect(m_tbViewFile->x(), m_tbViewFile->geometry().bottom() + 1, width() - m_tbViewFile->x(), 25),

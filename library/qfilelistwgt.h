@@ -97,4 +97,6 @@ private:
     QLibraryPlayback *m_playback = nullptr;
     QLibraryEditing *m_editing = nullptr;
     QLibraryRenaming *m_renaming = nullptr;
+    // The state column's pictures were asked of a worker (first paint).
+    bool m_statePicturesAsked = false;
 };

@@ -205,8 +205,30 @@ void QInfoLineTotals::countOut(const QAudioFileChunk *row)
         countRow(row, -1);
 }
 
+bool QInfoLineTotals::showsAsKept() const
+{
+    // The view sorts nothing: as many rows as its source are the same rows.
+    QAbstractItemModel *source = m_view->sourceModel();
+    return source && m_view->rowCount() == source->rowCount()
+           && size_t(source->rowCount()) <= m_rows.shown().size();
+}
+
 void QInfoLineTotals::countRows(int first, int last, int sign)
 {
+    if (sign > 0 && showsAsKept()) {
+        // A part of a long list told: its rows read where they are kept.
+        m_count += last - first + 1;
+        RowPass::forEach(m_rows.shown(), size_t(first), size_t(last) + 1, RowPass::Rows,
+                         [this](IBaseChunk *item) {
+                             const QAudioFileChunk *row = QAudioFileChunk::of(item);
+                             // The row told about is counted with its new amounts once settled.
+                             if (m_changingTold && row && row == m_changing.get())
+                                 m_changingCounted = true;
+                             else
+                                 countRow(row, 1);
+                         });
+        return;
+    }
     for (int r = first; r <= last; ++r) {
         const QAudioFileChunk *row = QAudioFileModel::rowItem(m_view->index(r, 0));
         if (sign < 0) {
@@ -237,9 +259,10 @@ void QInfoLineTotals::recount()
         }
     };
     const std::vector<IBaseChunk *> &shown = m_rows.shown();
-    // Without a search the view shows the rows as they are kept.
-    if (size_t(m_count) == shown.size()) {
-        RowPass::forEach(shown, RowPass::Rows, add);
+    // Without a search the view shows the rows as they are kept (those the
+    // model is told so far).
+    if (showsAsKept()) {
+        RowPass::forEach(shown, 0, size_t(m_count), RowPass::Rows, add);
     } else {
         for (int r = 0; r < m_count; ++r) {
             const int source = m_view->mapToSource(m_view->index(r, 0)).row();

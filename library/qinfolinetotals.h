@@ -71,6 +71,9 @@ private:
     void amountsAboutToChange(int sourceRow);
     // The view's row of the row; -1 when it shows none.
     int viewRowOf(const QAudioFileChunk *row) const;
+    // The view shows the shown rows as they are kept, no search leaving any
+    // out: its row r is the list's row r.
+    bool showsAsKept() const;
 
     const QLibraryRows &m_rows;
     QPointer<QAbstractProxyModel> m_view;

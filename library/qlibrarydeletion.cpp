@@ -14,27 +14,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-
-namespace {
-// A print of a record: another record of the same path (a new recording
-// that took the name) differs from it. Never 0.
-size_t printOf(const convertedInfo &info)
-{
-    QString all;
-    for (const QString *field :
-         {&info.imgPath, &info.preferencePath, &info.resolution, &info.time, &info.size, &info.createTime,
-          &info.format, &info.extend, &info.title, &info.artist, &info.album, &info.genre})
-        all += *field + QChar(0);
-    all += info.listNames.join(QChar(0)) + QChar(info.videoFile ? 'v' : '-') + QChar(info.newFile ? 'n' : '-');
-    const size_t print = std::hash<std::u16string_view>()(
-        std::u16string_view(reinterpret_cast<const char16_t *>(all.utf16()), size_t(all.size())));
-    return print ? print : 1;
-}
-} // namespace
 
 QLibraryDeletion::QLibraryDeletion(QLibraryRows &rows, QAudioFileTableView *view, QWidget *owner,
                                    QObject *parent)
@@ -147,19 +129,19 @@ void QLibraryDeletion::deleteFiles(const std::vector<QAudioFileChunk *> &rows, b
         m_deleting.insert(path);
         paths << path;
     }
-    // Each file's folder walk stops at its record's folder.
-    const QVector<std::optional<convertedInfo>> records = QVideoSettingXml::GetConvertedInfos(paths);
+    // The records are only held here: the worker reads in each the folder
+    // its file's folder walk stops at.
+    const QVector<QVideoSettingXml::HeldRecord> records = QVideoSettingXml::holdRecords(paths);
     QVector<QFileDisposal::Request> files;
     files.reserve(paths.size());
     TakenFiles taken;
     taken.reserve(paths.size());
     for (int i = 0; i < paths.size(); ++i) {
-        const std::optional<convertedInfo> &record = records.at(i);
-        files.append({paths.at(i), record ? record->preferencePath : QString()});
+        files.append({paths.at(i), records.at(i)});
         Taken &file = taken[paths.at(i)];
         for (QAudioFileChunk *row : m_rows.mastersAt(paths.at(i).toStdString()))
             file.masters.push_back(row->itemId());
-        file.record = record ? printOf(*record) : 0;
+        file.record = records.at(i);
     }
     if (files.isEmpty())
         return;
@@ -215,17 +197,22 @@ void QLibraryDeletion::filesDisposed(QFileDisposal *job, const QFileDisposal::Ou
 
 QStringList QLibraryDeletion::recordsToForget(const QStringList &paths, const TakenFiles &taken)
 {
-    const QVector<std::optional<convertedInfo>> records = QVideoSettingXml::GetConvertedInfos(paths);
+    // Compared as the history holds them, unpacked by no one.
+    QVector<QVideoSettingXml::HeldRecord> held;
+    held.reserve(paths.size());
+    for (const QString &path : paths)
+        held << taken.value(path).record;
+    const QVector<QVideoSettingXml::HeldState> states = QVideoSettingXml::heldStates(paths, held);
     QStringList forget;
     forget.reserve(paths.size());
     for (int i = 0; i < paths.size(); ++i) {
-        const std::optional<convertedInfo> &record = records.at(i);
-        if (!record)
+        const QVideoSettingXml::HeldState state = states.at(i);
+        if (state == QVideoSettingXml::HeldState::None)
             continue;
-        const auto found = taken.constFind(paths.at(i));
         // Another record of a file that is there again: a recording that
         // took the name after the file was deleted.
-        if (found != taken.constEnd() && printOf(*record) != found->record && QFileInfo::exists(paths.at(i)))
+        if (state == QVideoSettingXml::HeldState::Other && taken.contains(paths.at(i))
+            && QFileInfo::exists(paths.at(i)))
             continue;
         forget << paths.at(i);
     }

@@ -7,6 +7,7 @@
 // the table; files are deleted on a worker, and a row goes only once its
 // file is gone (one that cannot be deleted stays, and the user is told why).
 
+#include "common/qvideosettingxml.h"
 #include "library/libraryitemids.h"
 #include "library/qfiledisposal.h"
 
@@ -74,13 +75,14 @@ private:
     // the shown entry's rows.
     void deleteFiles(const std::vector<QAudioFileChunk *> &rows, bool wholeEntry);
     // What a deletion took of each file when it was asked for: the master
-    // rows of its path and a print of its record. Its answer removes those
-    // rows and that record only: a recording that takes the path
-    // meanwhile (a new file of the same name) stays.
+    // rows of its path and its record's entries as the history held them
+    // (not unpacked: the worker reads them). Its answer removes those rows
+    // and that record only: a recording that takes the path meanwhile (a
+    // new file of the same name) stays.
     struct Taken
     {
         std::vector<quint64> masters;
-        size_t record = 0; // 0: none
+        QVideoSettingXml::HeldRecord record; // empty: none
     };
     using TakenFiles = QHash<QString, Taken>;
     // A worker's files came back: the gone ones' rows and records go.

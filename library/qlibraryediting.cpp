@@ -67,37 +67,46 @@ void QLibraryEditing::OnEditItem(const QModelIndex &index)
     current.setEditingRow(item);
     m_view->selectRow(index.row());
     m_pEditDlg = new QVideoEditingDlg(m_owner);
+    QVideoEditingDlg *dialog = m_pEditDlg;
     // A table without a main window keeps the dialog's own window flags.
     if (QWidget *parent = m_owner->parentWidget())
-        m_pEditDlg->setWindowFlags(parent->window()->windowFlags());
-    m_pEditDlg->setVideoFile(item->qtext(QRowTexts::FilePath), 0, 0);
-    connect(m_pEditDlg, &QVideoEditingDlg::emitAudioTagChange, this, &QLibraryEditing::emitAudioTagChange);
-    connect(m_pEditDlg, QOverload<VEEditConfig, bool>::of(&QVideoEditingDlg::emitConvertFile), this,
+        dialog->setWindowFlags(parent->window()->windowFlags());
+    dialog->setVideoFile(item->qtext(QRowTexts::FilePath), 0, 0);
+    connect(dialog, &QVideoEditingDlg::emitAudioTagChange, this, &QLibraryEditing::emitAudioTagChange);
+    connect(dialog, QOverload<VEEditConfig, bool>::of(&QVideoEditingDlg::emitConvertFile), this,
             &QLibraryEditing::OnConvertFile);
-    connect(m_pEditDlg, &QVideoEditingDlg::emitPreviousFile, this, &QLibraryEditing::OnPreviousItem);
-    connect(m_pEditDlg, &QVideoEditingDlg::emitNextFile, this, &QLibraryEditing::OnNextItem);
-    connect(this, &QLibraryEditing::emitConvertFilePath, m_pEditDlg, &QVideoEditingDlg::emitConvertFilePath);
-    connect(m_pEditDlg, &QVideoEditingDlg::emitSaveConvertFileList, this,
-            &QLibraryEditing::OnSaveConvertFileList);
+    connect(dialog, &QVideoEditingDlg::emitPreviousFile, this, &QLibraryEditing::OnPreviousItem);
+    connect(dialog, &QVideoEditingDlg::emitNextFile, this, &QLibraryEditing::OnNextItem);
+    connect(dialog, &QVideoEditingDlg::emitSaveConvertFileList, this, &QLibraryEditing::OnSaveConvertFileList);
+    connect(this, &QLibraryEditing::emitConvertFilePath, dialog, &QVideoEditingDlg::emitConvertFilePath);
+    // Closed (its segments handed over just before): a cut still being
+    // written goes the way they go.
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        m_cutsGo = result == QDialog::Accepted ? CutsGo::ToLibrary : CutsGo::ToBin;
+    });
+    m_cutsGo = CutsGo::ToDialog;
 
-    const bool accepted = m_pEditDlg->exec() != 0;
+    const bool accepted = dialog->exec() != 0;
     // Stepping in the dialog may have moved the edited row.
     QAudioFileChunk *edited = current.editingRow();
     const QString editedPath = edited ? edited->qtext(QRowTexts::FilePath) : QString();
+    VEEditConfig config;
+    dialog->getEditConfig(config);
+    const bool effect = dialog->GetIsSetAudioEffect();
+    // The dialog goes over the turns after; nothing of this object reaches it any more.
+    m_pEditDlg = nullptr;
+    disconnect(dialog, nullptr, this, nullptr);
+    disconnect(this, nullptr, dialog, nullptr);
+    dialog->closeInParts();
+    if (!m_cutUnderway)
+        m_cutsGo = CutsGo::Nowhere;
     if (accepted) {
-        VEEditConfig config;
-        m_pEditDlg->getEditConfig(config);
-        const bool effect = m_pEditDlg->GetIsSetAudioEffect();
-        delete m_pEditDlg; // its trim page hands over the kept segments
-        m_pEditDlg = nullptr;
         emit filesKept(m_listConvertFiles);
         if (config.startTime == 0 && config.endTime == 0 && effect)
             OnConvertFile(config, false);
         else
             current.setEditingRow(nullptr);
     } else {
-        delete m_pEditDlg;
-        m_pEditDlg = nullptr;
         QFileDisposal::disposeFiles(m_listConvertFiles);
         current.setEditingRow(nullptr);
     }
@@ -216,6 +225,8 @@ void QLibraryEditing::OnConvertFile(VEEditConfig editConfig, bool bLossLess)
     config.param->tags.setFrom(editConfig.audioTagInfo);
     m_pConverter->setConvertParamConfig(config);
     m_pConverter->startToConverter();
+    // A new job ends the one before.
+    m_cutUnderway = editConfig.startTime != 0 || editConfig.endTime != 0 || bLossLess;
 }
 
 void QLibraryEditing::OnConvertedStart()
@@ -248,19 +259,50 @@ void QLibraryEditing::OnConvertedFinish(bool seccess)
     if (!job)
         return;
     const ConvertConfig config = job->getConvertParamConfig();
+    const bool cut = config.param
+                     && (config.param->editConfig.startTime != 0 || config.param->editConfig.endTime != 0
+                         || config.param->plainCut);
+    if (cut)
+        m_cutUnderway = false;
     // A job reported finished but without its file is a failure too.
     if (!seccess || !config.param || !QFileInfo(config.outputPath).isFile()) {
+        // The closed dialog's session ends with its last cut.
+        if (cut && !m_pEditDlg)
+            m_cutsGo = CutsGo::Nowhere;
         QLibraryQuestions::tell(m_owner, tr("Cut out failure."));
+        return;
+    }
+    if (cut) {
+        takeCut(config.outputPath);
         return;
     }
     if (!m_rows.current().editingRow())
         return;
-    const VEEditConfig &edit = config.param->editConfig;
-    if (edit.startTime != 0 || edit.endTime != 0 || config.param->plainCut) {
-        emit emitConvertFilePath(config.outputPath);
-        return;
-    }
     addEditedRecording(config);
+}
+
+void QLibraryEditing::takeCut(const QString &path)
+{
+    const CutsGo goes = m_cutsGo;
+    // The closed dialog's session ends with its last cut.
+    if (!m_pEditDlg)
+        m_cutsGo = CutsGo::Nowhere;
+    switch (goes) {
+    case CutsGo::ToDialog:
+        emit emitConvertFilePath(path);
+        break;
+    case CutsGo::ToLibrary:
+        emit filesKept({path});
+        break;
+    case CutsGo::ToBin:
+        QFileDisposal::disposeFiles({path});
+        break;
+    case CutsGo::Nowhere:
+        // No dialog asked for it (it cannot be told apart from a file the
+        // user made): left where it is.
+        qCWarning(lcLibrary) << "a cut's file came with no edit open:" << path;
+        break;
+    }
 }
 
 void QLibraryEditing::addEditedRecording(const ConvertConfig &config)

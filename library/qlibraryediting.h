@@ -64,6 +64,9 @@ private:
     void GetConvertParamConfig(ConvertConfig &config, QAudioFileChunk *row) const;
     // An edit job's output becomes a row and a History.xml record.
     void addEditedRecording(const ConvertConfig &config);
+    // A cut's written file: into the open dialog's list, else kept or
+    // deleted as the closed dialog's segments were.
+    void takeCut(const QString &path);
 
     QLibraryRows &m_rows;
     const QRowControls &m_controls;
@@ -71,6 +74,13 @@ private:
     QPointer<QAudioFileSortModel> m_sortModel;
     QPointer<QWidget> m_owner;
     QStringList m_listConvertFiles;
+    // Where a cut's file goes once written: to the dialog while it shows;
+    // once it closed, with the segments it handed over (kept on OK,
+    // deleted on Cancel) while a cut asked for in it is under way.
+    enum class CutsGo { Nowhere, ToDialog, ToLibrary, ToBin };
+    CutsGo m_cutsGo = CutsGo::Nowhere;
+    bool m_cutUnderway = false;
+    // Set while the dialog's modal loop runs; given up as it closes.
     QVideoEditingDlg *m_pEditDlg = nullptr;
     JXConverterObject *m_pConverter = nullptr;
     QConvertProgressDlg *m_pConvertProgressDlg = nullptr;

@@ -50,8 +50,17 @@ void QLibraryLoader::start()
     // of the output folder below take them for lost ones.
     m_inRepair = begun.inRepair;
     auto *recovery = new QRecordingRecoveryJob(this);
-    connect(recovery, &QRecordingRecoveryJob::recovered, this, &QLibraryLoader::OnRecordingsRecovered);
-    recovery->start(begun.marked);
+    QStringList taken;
+    for (const QRecordingMarker::Entry &e : recovery->start(begun.marked))
+        taken << QFileInfo(e.info.convertedPath).absoluteFilePath();
+    connect(recovery, &QRecordingRecoveryJob::recovered, this,
+            [this, taken](const QRecordingRecovery::Recorded &recorded) {
+                // Their repair is over, done or not: their records take rows
+                // from now on, and follow what another copy changes.
+                for (const QString &path : taken)
+                    m_inRepair.remove(path);
+                OnRecordingsRecovered(recorded);
+            });
     m_historyJob = new QHistoryLoadJob(this);
     connect(m_historyJob, &QHistoryLoadJob::loaded, this, &QLibraryLoader::OnHistoryLoaded);
     // An order asked for since the read began is applied as its rows join.
@@ -137,8 +146,14 @@ void QLibraryLoader::makeJoiningRows()
     // A slice of rows per turn of the event loop: the window answers while
     // a large history's rows get their controls.
     constexpr size_t kRowsPerTurn = 2000;
-    if (m_joining.next == 0)
-        m_joining.filed.reserve(m_joining.rows.size(), m_joining.rows.size());
+    const size_t count = m_joining.rows.size();
+    // Room for every row and some more, as the lists keep.
+    const size_t room = count + count / 8 + 16;
+    if (m_joining.next == 0) {
+        m_joining.filed.reserve(count, count);
+        for (std::vector<IBaseChunk *> &rows : m_joining.rooms)
+            rows.reserve(room);
+    }
     const size_t first = m_joining.next;
     const size_t stop = std::min(m_joining.rows.size(), first + kRowsPerTurn);
     std::vector<IBaseChunk *> unfiled;
@@ -151,6 +166,10 @@ void QLibraryLoader::makeJoiningRows()
             unfiled.push_back(row);
     }
     QLibraryRows::fileAhead(m_joining.filed, unfiled);
+    // Fresh memory is touched a slice a turn, not all in the turn they join.
+    const size_t touched = m_joining.next < count ? room * m_joining.next / count : room;
+    for (std::vector<IBaseChunk *> &rows : m_joining.rooms)
+        rows.resize(std::max(rows.size(), std::min(room, touched)));
     // The rows join in a turn of their own: that turn shows them all,
     // and lays out and sums a large table.
     QTimer::singleShot(0, this,
@@ -180,9 +199,10 @@ void QLibraryLoader::joinHistoryRows()
     for (const IBaseChunk *row : shownAlready)
         filed.remove(row, QRowIndex::Master | QRowIndex::Shown);
     // The worker sorted the rows it read; those found again came after them.
-    std::vector<IBaseChunk *> rows;
+    std::vector<IBaseChunk *> rows = std::move(m_joining.rooms[0]);
+    rows.clear();
     std::vector<IBaseChunk *> extra(present);
-    rows.reserve(m_joining.rows.size() + present.size());
+    rows.reserve(m_joining.rows.size() + present.size() + 1);
     for (size_t i = 0; i < m_joining.rows.size(); ++i) {
         IBaseChunk *row = m_joining.rows[i].get();
         if (!shownAlready.empty()
@@ -199,6 +219,8 @@ void QLibraryLoader::joinHistoryRows()
         rows.insert(rows.begin() + std::ptrdiff_t(order.placeOf(rows, row)), row);
     // Read from the files once the rows are painted (see afterPaint).
     m_formatsToFill = std::move(m_joining.formatsToFill);
+    m_rows.giveRoom(std::move(m_joining.rooms[1]));
+    m_rows.giveRoom(std::move(m_joining.rooms[2]));
     m_joining = Joining();
     m_rows.setAll(std::move(rows), std::move(filed));
     m_historyLoaded = true;
@@ -339,29 +361,23 @@ void QLibraryLoader::OnFormatsFilled(const QList<QPair<QString, QString>> &forma
             qCWarning(lcLibrary) << "cannot store the format of" << path << "in the history";
 }
 
-void QLibraryLoader::OnRecordingsRecovered(const QList<convertedInfo> &records)
+void QLibraryLoader::OnRecordingsRecovered(const QRecordingRecovery::Recorded &recorded)
 {
     QStringList paths;
-    for (const convertedInfo &info : records) {
+    for (const convertedInfo &info : recorded.listed) {
         const qint64 bytes = info.videoFile ? -1 : LibraryTexts::fileBytes(info.convertedPath);
         if (bytes < 0)
             continue;
-        m_rows.addRow(m_controls.rowOf(info, bytes));
+        QAudioFileChunk *row = m_controls.rowOf(info, bytes);
+        row->setToolTipText(QRecordingRecovery::note(recorded, info.convertedPath).toStdString());
+        m_rows.addRow(row);
         paths << info.convertedPath;
     }
     if (paths.isEmpty())
         return;
     emit rowsJoined();
-    QStringList names;
-    for (const QString &path : paths)
-        names << QFileInfo(path).fileName();
-    QLibraryQuestions::inform(
-        m_owner, paths.size() == 1 ? tr("A recording that was cut short was repaired and added to the "
-                                        "library: %1.")
-                                         .arg(names.first())
-                                   : tr("%1 recordings that were cut short were repaired and added to "
-                                        "the library: %2.")
-                                         .arg(paths.size())
-                                         .arg(names.join(QStringLiteral(", "))));
+    const QString notice = QRecordingRecovery::notice(recorded, paths);
+    if (!notice.isEmpty())
+        QLibraryQuestions::inform(m_owner, notice);
     emit emitRecoveredRecordings(paths);
 }

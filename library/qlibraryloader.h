@@ -2,11 +2,13 @@
 // The library's rows at start: the history read on a worker (rows made and
 // put in the table's order there), given their controls a slice per turn and
 // joined in one go; recordings a crash cut short, repaired on a worker and
-// joined when whole; and the formats missing from the history, read from
-// the files once the table is painted.
+// joined when whole (or as they are, when their repair cannot be done now);
+// and the formats missing from the history, read from the files once the
+// table is painted.
 
 #include "common/convertedinfo.h"
 #include "library/qhistoryloadjob.h"
+#include "library/qrecordingrecovery.h"
 #include "library/qrowindex.h"
 
 #include <QObject>
@@ -55,7 +57,9 @@ private:
     void OnHistoryLoaded();
     void makeJoiningRows();
     void joinHistoryRows();
-    void OnRecordingsRecovered(const QList<convertedInfo> &records);
+    // The recovered recordings join; the user hears of those repaired and
+    // added, and of those listed unfinished (each row's tool tip says why).
+    void OnRecordingsRecovered(const QRecordingRecovery::Recorded &recorded);
     void OnFormatsFilled(const QList<QPair<QString, QString>> &formats);
     // Records another copy of the program added, changed or removed: the
     // master rows follow, and so do the shown entry's copies, in one turn.
@@ -89,6 +93,9 @@ private:
         QRowIndex filed;   // the rows before next, and those the worker filed
         size_t filedAhead = 0; // the first rows, filed by the worker
         QStringList formatsToFill;
+        // Memory the joined rows are put in (the master list, "All
+        // Recordings", the shown list), its pages touched a slice a turn.
+        std::vector<IBaseChunk *> rooms[3];
     };
     Joining m_joining;
     // Records whose format is read from their file after the first paint.

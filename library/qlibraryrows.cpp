@@ -2,9 +2,11 @@
 
 #include "library/qaudiofilechunk.h"
 #include "library/qaudiofilemodel.h"
+#include "library/rowparts.h"
 #include "library/rowpass.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 // Runs the change with the model told around it, when there is one.
@@ -85,21 +87,6 @@ void eraseRuns(std::vector<IBaseChunk *> &rows, const std::vector<Run> &runs)
 // per run costs the view a pass over all its rows each.
 constexpr size_t kRunsTold = 16;
 
-// A list of a large library keeps room for more rows: a new one never
-// makes it copy all of them to a fresh block.
-void keepRoom(std::vector<IBaseChunk *> &rows, size_t more = 1)
-{
-    const size_t wanted = rows.size() + more;
-    if (wanted > rows.capacity())
-        rows.reserve(wanted + wanted / 8 + 16);
-}
-
-void insertAt(std::vector<IBaseChunk *> &rows, size_t at, IBaseChunk *row)
-{
-    keepRoom(rows);
-    rows.insert(rows.begin() + std::ptrdiff_t(at), row);
-}
-
 // The row at `from` goes to `to` (its index once moved); the rows between
 // shift by one place, the others stay.
 void moveRow(std::vector<IBaseChunk *> &rows, size_t from, size_t to)
@@ -115,6 +102,9 @@ void moveRow(std::vector<IBaseChunk *> &rows, size_t from, size_t to)
 
 QLibraryRows::QLibraryRows()
 {
+    m_telling.setSingleShot(true);
+    m_telling.setInterval(0);
+    QObject::connect(&m_telling, &QTimer::timeout, [this] { tellPart(); });
     m_watch = LibraryItemIds::watch([this](quint64 id, IBaseChunk *item) { itemGone(id, item); });
 }
 
@@ -123,8 +113,40 @@ QLibraryRows::~QLibraryRows()
     LibraryItemIds::unwatch(m_watch);
 }
 
+void QLibraryRows::keepRoom(std::vector<IBaseChunk *> &rows, size_t more)
+{
+    // A list of a large library keeps room for more rows: a new one never
+    // makes it copy all of them to a fresh block.
+    const size_t wanted = rows.size() + more;
+    if (wanted <= rows.capacity())
+        return;
+    for (auto room = m_rooms.begin(); room != m_rooms.end(); ++room) {
+        if (room->capacity() < wanted)
+            continue;
+        room->assign(rows.begin(), rows.end());
+        rows.swap(*room);
+        m_rooms.erase(room);
+        return;
+    }
+    rows.reserve(wanted + wanted / 8 + 16);
+}
+
+void QLibraryRows::giveRoom(std::vector<IBaseChunk *> room)
+{
+    room.clear();
+    if (room.capacity() > 0)
+        m_rooms.push_back(std::move(room));
+}
+
+void QLibraryRows::insertAt(std::vector<IBaseChunk *> &rows, size_t at, IBaseChunk *row)
+{
+    keepRoom(rows);
+    rows.insert(rows.begin() + std::ptrdiff_t(at), row);
+}
+
 void QLibraryRows::setModel(QAudioFileModel *model)
 {
+    m_telling.stop();
     m_model = model;
     if (model)
         model->setDatas(&m_shown);
@@ -258,10 +280,20 @@ void QLibraryRows::addRow(IBaseChunk *row)
         return;
     if (!m_shownIsAll)
         m_index.add(row, QRowIndex::Shown, 0);
-    const int at = int(m_order.placeOf(m_shown, row));
+    insertShown(m_order.placeOf(m_shown, row), row);
+}
+
+void QLibraryRows::insertShown(size_t at, IBaseChunk *row)
+{
+    // Among the rows the model is still to be told, it is told with them.
+    if (m_model && at > told()) {
+        insertAt(m_shown, at, row);
+        m_model->untoldRowCame();
+        return;
+    }
     around(
-        m_model, [at](QAudioFileModel *m, auto change) { m->insertAround(at, change); },
-        [&] { insertAt(m_shown, size_t(at), row); });
+        m_model, [at](QAudioFileModel *m, auto change) { m->insertAround(int(at), change); },
+        [&] { insertAt(m_shown, at, row); });
 }
 
 void QLibraryRows::show(const std::vector<IBaseChunk *> &rows)
@@ -279,15 +311,49 @@ void QLibraryRows::show(const std::vector<IBaseChunk *> &rows)
             m_index.add(row, QRowIndex::Shown, 0);
     }
     ++m_generation;
+    // A long list's first screenful is told at once, the rest a part a turn.
+    m_telling.stop();
+    const size_t first = rows.size() <= RowParts::rows() ? rows.size() : RowParts::firstRows();
     // Copied into the room the list has: a large list taken anew would
     // fault in every page of a fresh block.
     around(
-        m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); },
+        m_model,
+        [untold = int(rows.size() - first)](QAudioFileModel *m, auto change) {
+            m->resetAround(change, untold);
+        },
         [&] {
             m_shown.clear();
             keepRoom(m_shown, rows.size() + 1);
             m_shown.assign(rows.begin(), rows.end());
         });
+    if (m_model && m_model->untold() > 0)
+        m_telling.start();
+}
+
+size_t QLibraryRows::untold() const
+{
+    return m_model ? size_t(m_model->untold()) : 0;
+}
+
+size_t QLibraryRows::told() const
+{
+    return m_shown.size() - untold();
+}
+
+void QLibraryRows::tellPart()
+{
+    if (!m_model)
+        return;
+    m_model->tellMore(int(std::min<size_t>(RowParts::rows(), INT_MAX)));
+    if (m_model->untold() > 0)
+        m_telling.start();
+}
+
+void QLibraryRows::tellAll()
+{
+    m_telling.stop();
+    if (m_model && m_model->untold() > 0)
+        m_model->tellMore(m_model->untold());
 }
 
 void QLibraryRows::showRow(IBaseChunk *row)
@@ -296,11 +362,8 @@ void QLibraryRows::showRow(IBaseChunk *row)
         return;
     separateShown();
     m_index.add(row, QRowIndex::Shown, 0);
-    const int at = int(m_order.placeOf(m_shown, row));
     ++m_generation;
-    around(
-        m_model, [at](QAudioFileModel *m, auto change) { m->insertAround(at, change); },
-        [&] { insertAt(m_shown, size_t(at), row); });
+    insertShown(m_order.placeOf(m_shown, row), row);
     syncShownEntry();
 }
 
@@ -353,6 +416,9 @@ void QLibraryRows::rowChanged(IBaseChunk *row)
         return;
     }
     ++m_generation;
+    // A move to or from the rows still to be told tells them first.
+    if (size_t(std::max(from, to)) >= told())
+        tellAll();
     around(
         m_model, [from = from, to = to](QAudioFileModel *m, auto change) { m->moveAround(from, to, change); },
         [&, from = from, to = to] { moveRow(m_shown, size_t(from), size_t(to)); });
@@ -361,8 +427,11 @@ void QLibraryRows::rowChanged(IBaseChunk *row)
 
 void QLibraryRows::amountsChanging(IBaseChunk *row)
 {
-    if (m_model && row)
-        emit m_model->amountsAboutToChange(isShown(row) ? indexIn(m_shown, row) : -1);
+    if (!m_model || !row)
+        return;
+    // A row still to be told is summed as it is when told.
+    const int at = isShown(row) ? indexIn(m_shown, row) : -1;
+    emit m_model->amountsAboutToChange(size_t(at) < told() ? at : -1);
 }
 
 void QLibraryRows::forgetRow(IBaseChunk *row)
@@ -401,6 +470,10 @@ void QLibraryRows::forgetRows(const std::vector<IBaseChunk *> &rows)
     if (shown == 0)
         return;
     const std::vector<Run> runs = runsOf(m_shown, going, shown);
+    // Rows still to be told that go are told first (rare: rows a user
+    // picks are shown ones).
+    if (!runs.empty() && size_t(runs.back().last) >= told())
+        tellAll();
     ++m_generation;
     if (!m_model) {
         eraseRuns(m_shown, runs);
@@ -436,6 +509,7 @@ void QLibraryRows::reorder(const QRowOrder &order, const std::vector<int> &allPl
         return;
     m_order = order;
     ++m_generation;
+    tellAll();
     putInPlaces(all, allPlaces);
     syncAllEntry();
     around(
@@ -519,6 +593,7 @@ void QLibraryRows::itemGone(quint64 id, IBaseChunk *item)
         if (!m_shownIsAll)
             m_index.clearShown(m_shown);
         m_shownIsAll = false;
+        m_telling.stop();
         around(
             m_model, [](QAudioFileModel *m, auto change) { m->resetAround(change); }, [&] { m_shown.clear(); });
     }
@@ -535,6 +610,12 @@ void QLibraryRows::itemGone(quint64 id, IBaseChunk *item)
         return;
     if (const int at = indexIn(m_shown, item); at >= 0) {
         ++m_generation;
+        // A row the model is not told yet leaves untold.
+        if (m_model && size_t(at) >= told()) {
+            m_shown.erase(m_shown.begin() + at);
+            m_model->untoldRowGone();
+            return;
+        }
         around(
             m_model, [at](QAudioFileModel *m, auto change) { m->removeRowsAround(at, at, change); },
             [&] { m_shown.erase(m_shown.begin() + at); });

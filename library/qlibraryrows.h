@@ -19,6 +19,7 @@
 #include "library/qroworder.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,12 @@ public:
     void setAll(std::vector<IBaseChunk *> rows, QRowIndex filed = QRowIndex());
     // Files the rows in an index made ahead of setAll, as master rows.
     static void fileAhead(QRowIndex &index, const std::vector<IBaseChunk *> &rows);
+    // Memory for the lists to grow into, its pages touched already: a large
+    // history's rows are copied into "All Recordings" and the shown list in
+    // the turn they join, and fresh memory took 10-20 ms of page faults
+    // there on a busy machine. A list that outgrows its room takes the
+    // first block given that holds it.
+    void giveRoom(std::vector<IBaseChunk *> room);
     // The entry holds the master rows from now on ("All Recordings").
     void setAllEntry(QLibraryChunk *entry);
     // A new master row, at its place; shown at once when "All Recordings"
@@ -55,8 +62,17 @@ public:
     // The rows the table shows, in its order.
     const std::vector<IBaseChunk *> &shown() const { return m_shown; }
     // Shows these rows (in the table's order) in one change; nothing when
-    // they are the ones shown.
+    // they are the ones shown. The model is told a long list a part per
+    // turn of the event loop (library/rowparts.h), its first screenful at
+    // once: every list here holds every row at once, only the table shows
+    // them later. Whatever changes the shown rows meanwhile (a row in, out
+    // or moved, a new order, amounts about to change) has the model told
+    // the rest first.
     void show(const std::vector<IBaseChunk *> &rows);
+    // Shown rows the model is not told yet.
+    size_t untold() const;
+    // The model is told every shown row now.
+    void tellAll();
     // A row joins the shown rows (and the shown entry's) at its place.
     void showRow(IBaseChunk *row);
     // The row's cells changed: it moves to its new place where the order
@@ -93,6 +109,7 @@ public:
     QLibraryCurrent &current() { return m_current; }
     const QLibraryCurrent &current() const { return m_current; }
     QEntryCache &entries() { return m_entries; }
+    const QEntryCache &entries() const { return m_entries; }
 
     // A live row of the master or the shown list with that id; null else.
     IBaseChunk *rowOfId(quint64 id) const;
@@ -142,6 +159,16 @@ private:
     std::pair<int, int> placeAgain(std::vector<IBaseChunk *> &rows, IBaseChunk *row) const;
     // The list's rows put in these places.
     void putInPlaces(std::vector<IBaseChunk *> &rows, const std::vector<int> &places);
+    // The list has room for `more` rows (a block given, or a larger one).
+    void keepRoom(std::vector<IBaseChunk *> &rows, size_t more = 1);
+    void insertAt(std::vector<IBaseChunk *> &rows, size_t at, IBaseChunk *row);
+    // The model is told the next part of the shown rows.
+    void tellPart();
+    // Shown rows the model is told: those before the untold ones.
+    size_t told() const;
+    // The row joins the shown list at `at`; the model hears of it unless it
+    // lands among the rows still to be told, which it is told with.
+    void insertShown(size_t at, IBaseChunk *row);
 
     // Rows destroyed while listed are taken out of the master list when it
     // is next read, in one pass: an entry that goes may take many thousands
@@ -152,6 +179,8 @@ private:
     // Room a new order is made in, kept between sorts: a fresh list of
     // 100,000 rows faults in every page of it, each slow on a busy machine.
     std::vector<IBaseChunk *> m_spare;
+    // Blocks given for the lists to grow into (giveRoom).
+    std::vector<std::vector<IBaseChunk *>> m_rooms;
     // Which lists hold each row, the master rows by path.
     QRowIndex m_index;
     // The shown list is the master list itself ("All Recordings" shown):
@@ -162,6 +191,8 @@ private:
     QEntryCache m_entries;
     QRowOrder m_order;
     QPointer<QAudioFileModel> m_model;
+    // Tells the model the next part of the shown rows, a turn after the last.
+    QTimer m_telling;
     quint64 m_generation = 0;
     int m_watch = 0;
 };

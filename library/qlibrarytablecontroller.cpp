@@ -6,10 +6,12 @@
 #include "library/qaudiofilemodel.h"
 #include "library/qaudiofilesortmodel.h"
 #include "library/qaudiofiletableview.h"
+#include "library/qentrycopier.h"
 #include "library/qinfolinetotals.h"
 #include "library/qlibrarychunk.h"
 #include "library/qlibraryrows.h"
 #include "library/qrowcontrols.h"
+#include "library/qrowrelease.h"
 #include "library/qrowsearchjob.h"
 #include "library/qrowsortjob.h"
 #include "library/rowpass.h"
@@ -34,7 +36,13 @@ QLibraryTableController::QLibraryTableController(QLibraryRows &rows, const QRowC
     , m_sortJob(new QRowSortJob(rows, this))
     , m_totals(new QInfoLineTotals(rows, sortModel, this))
     , m_searchJob(new QRowSearchJob(rows, *sortModel, *m_totals, this))
+    , m_release(new QRowRelease(this))
+    , m_copier(new QEntryCopier(rows, controls, *m_release, this))
 {
+    // An entry's copies made over several turns are shown once made; old
+    // copies go in turns of their own, after that.
+    connect(m_copier, &QEntryCopier::made, this, &QLibraryTableController::takeCopies);
+    m_release->waitWhile([this] { return m_copier->isMaking() || m_rows.untold() > 0; });
     // The info line follows whatever the table shows.
     connect(m_totals, &QInfoLineTotals::changed, this, &QLibraryTableController::showTotals);
     connect(sortModel, &QAudioFileSortModel::orderRequested, this,
@@ -55,11 +63,31 @@ void QLibraryTableController::OnChangeList(quint64 entryId)
     QLibraryChunk *entry = LibraryItemIds::itemOf<QLibraryChunk>(entryId);
     if (!entry)
         return;
+    // Copies begun for another entry are not wanted any more.
+    m_copier->cancel();
+    if (holdsCopies(entry) && !m_rows.entries().isFresh(entry->GetTitle())) {
+        // The table shows what it shows until they are made.
+        m_copier->make(entry);
+        return;
+    }
+    showEntry(entry);
+}
+
+bool QLibraryTableController::holdsCopies(QLibraryChunk *entry) const
+{
+    return !isAllRecordings(entry) && (entry->GetListType() == QLibraryChunk::ListAll || entry->isPlaylist());
+}
+
+void QLibraryTableController::showEntry(QLibraryChunk *entry)
+{
     m_totals->recountAround([&] {
         m_search->clear();
         m_rows.current().setShownEntry(entry);
-        if (!m_rows.entries().isFresh(entry->GetTitle()))
-            makeEntryRows(entry);
+        if (!m_rows.entries().isFresh(entry->GetTitle())) {
+            m_rows.entries().markFresh(entry->GetTitle());
+            if (isAllRecordings(entry))
+                m_rows.setAllEntry(entry);
+        }
         if (isAllRecordings(entry))
             purgeGoneRows();
         m_rows.show(entry->GetAudioDatasList());
@@ -67,48 +95,26 @@ void QLibraryTableController::OnChangeList(quint64 entryId)
     showLoading();
 }
 
-void QLibraryTableController::makeEntryRows(QLibraryChunk *entry)
+void QLibraryTableController::takeCopies(quint64 entryId)
 {
+    QLibraryChunk *entry = LibraryItemIds::itemOf<QLibraryChunk>(entryId);
+    if (!entry)
+        return;
+    QEntryCopier::Made made = m_copier->take();
+    // The old copies leave the entry, then the table (when it shows them),
+    // then every reference; they go a part per turn after that.
+    std::vector<IBaseChunk *> old;
+    old.swap(entry->rowsToEdit());
+    entry->SetAudioDatasList(std::move(made.copies));
     QLibraryCurrent &current = m_rows.current();
+    if (made.playing)
+        current.setPlayingRow(made.playing);
     m_rows.entries().markFresh(entry->GetTitle());
-    if (isAllRecordings(entry)) {
-        m_rows.setAllEntry(entry);
-        return;
-    }
-    if (entry->GetListType() != QLibraryChunk::ListAll && !entry->isPlaylist())
-        return;
-    // The playing file keeps its state in the entry's new copy.
-    std::string playingPath;
-    quint32 playingHash = 0;
-    QAudioFileChunk::AudioState playingState = QAudioFileChunk::AudioNormal;
-    const bool playsHere = entry == current.playingEntry() && current.playingRow();
-    if (playsHere) {
-        playingPath = current.playingRow()->GetFilePath();
-        playingHash = current.playingRow()->pathHash();
-        playingState = current.playingRow()->GetAudioState();
-    }
-    // The model lets go of the old copies before they go.
-    m_rows.show({});
-    entry->ClearAudioDatasList();
-    // Made in the master rows' order, which is the table's.
-    const QLibraryChunk::CopyTest holdsCopyOf = entry->copyTest();
-    std::vector<IBaseChunk *> masters;
-    RowPass::forEach(m_rows.all(), RowPass::Rows, [&](IBaseChunk *item) {
-        auto *master = QAudioFileChunk::of(item);
-        if (master && holdsCopyOf(*master))
-            masters.push_back(master);
-    });
-    // A copy holds its master's texts: each a block of memory apart.
-    RowPass::forEach(masters, RowPass::RowsAndTexts, [&](IBaseChunk *item) {
-        auto *master = static_cast<QAudioFileChunk *>(item);
-        QAudioFileChunk *copy = m_controls.copyOf(master);
-        entry->AddAudioChunk(copy);
-        // The hash first: a text is looked for in the entry when read.
-        if (playsHere && copy->pathHash() == playingHash && copy->textView(QRowTexts::FilePath) == playingPath) {
-            copy->SetAudioState(playingState);
-            current.setPlayingRow(copy);
-        }
-    });
+    showEntry(entry);
+    for (const QAudioFileChunk *held : {current.playingRow(), current.editingRow()})
+        if (held && std::find(old.begin(), old.end(), held) != old.end())
+            current.forgetRow(held->itemId());
+    m_release->release(std::move(old));
 }
 
 void QLibraryTableController::purgeGoneRows()
@@ -169,8 +175,8 @@ void QLibraryTableController::OnHistoryJoined()
 
 void QLibraryTableController::OnRowsJoined()
 {
+    // The info line followed the rows as they came, went or changed.
     m_rows.entries().markAllStale();
-    DisplayListInfo();
 }
 
 void QLibraryTableController::OnSearchTextChange(const QString &text)

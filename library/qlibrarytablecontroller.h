@@ -11,12 +11,14 @@
 class QAudioFileChunk;
 class QAudioFileSortModel;
 class QAudioFileTableView;
+class QEntryCopier;
 class QInfoLineTotals;
 class QJXLineEdit;
 class QLabel;
 class QLibraryChunk;
 class QLibraryRows;
 class QRowControls;
+class QRowRelease;
 class QRowSearchJob;
 class QRowSortJob;
 
@@ -32,6 +34,8 @@ public:
     bool historyLoaded() const { return m_historyLoaded; }
     QRowSortJob *sortJob() const { return m_sortJob; }
     QRowSearchJob *searchJob() const { return m_searchJob; }
+    QEntryCopier *copier() const { return m_copier; }
+    QRowRelease *release() const { return m_release; }
 
 public slots:
     // Shows the entry's rows; an id that names no live entry changes nothing.
@@ -48,9 +52,14 @@ public slots:
     void OnRowsJoined();
 
 private:
-    // The copies of a "Latest Recordings" or playlist entry, made again
-    // from the master rows.
-    void makeEntryRows(QLibraryChunk *entry);
+    // "Latest Recordings" and playlists show copies of the master rows,
+    // made again when they are not up to date (library/qentrycopier.h).
+    bool holdsCopies(QLibraryChunk *entry) const;
+    // The entry's rows shown, its copies up to date.
+    void showEntry(QLibraryChunk *entry);
+    // The entry's copies are made: they take the old ones' place, and the
+    // entry is shown.
+    void takeCopies(quint64 entryId);
     // On each switch to "All Recordings": the master rows whose files were
     // found gone leave, unless they play.
     void purgeGoneRows();
@@ -68,5 +77,7 @@ private:
     QRowSortJob *m_sortJob = nullptr;
     QInfoLineTotals *m_totals = nullptr;
     QRowSearchJob *m_searchJob = nullptr;
+    QRowRelease *m_release = nullptr;
+    QEntryCopier *m_copier = nullptr;
     bool m_historyLoaded = false;
 };

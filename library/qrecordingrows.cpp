@@ -187,11 +187,20 @@ void QRecordingRows::SupplyRecordingChunkInfo(convertedInfo info, bool bKeep, qi
     if (!m_rows.current().recordingRow())
         return;
     info.convertedPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (recordingIsKept(info, bKeep))
+    QAudioFileChunk *kept = nullptr;
+    if (recordingIsKept(info, bKeep)) {
         keepRecording(info, bytes);
-    else
+        kept = m_rows.current().recordingRow();
+    } else {
         discardRecording(info.convertedPath);
+    }
     m_rows.current().setRecordingRow(nullptr);
+    // Told once it is a master row like any other: the bar's order of "All
+    // Recordings" then finds it among them, and adds no path of its own
+    // that would outlive the row.
+    QLibraryChunk *playing = m_rows.current().playingEntry();
+    if (kept && playing && playing->isAllRecordings())
+        emit emitAppendPlayFiles({kept->qtext(QRowTexts::FilePath)});
     emit recordingChanged(false);
 }
 
@@ -247,9 +256,6 @@ void QRecordingRows::keepRecording(const convertedInfo &info, qint64 bytes)
     // "Latest Recordings" and the other entries take the finished row the
     // next time they are shown.
     m_rows.entries().markAllStale();
-    QLibraryChunk *playing = m_rows.current().playingEntry();
-    if (playing && playing->isAllRecordings())
-        emit emitAppendPlayFiles({row->qtext(QRowTexts::FilePath)});
     // No longer on top: it takes its place.
     m_rows.rowChanged(row);
 }

@@ -127,6 +127,8 @@ void QRowSearchJob::finished()
         return;
     }
     const bool sumsHold = QHistoryChunk::amountsGeneration() == m_amounts;
+    // The answers are the shown rows': the model is told the rest of them first.
+    m_rows.tellAll();
     m_totals.takeAround([&] { m_model.showFound(m_running, std::move(found->rows)); },
                         sumsHold ? QInfoLineTotals::Sums{found->count, found->bytes, found->seconds}
                                  : std::optional<QInfoLineTotals::Sums>());

@@ -39,6 +39,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -158,10 +159,18 @@ void TestLibraryDeleting::removeAndDeleteInEachEntry()
         QVERIFY(lib.show(entry));
         QVERIFY(lib.shownNames().contains("b"));
         m_answer = answer;
+        // The records are read on the worker only, never on the GUI thread.
+        static std::atomic<int> guiReads, otherReads;
+        guiReads = otherReads = 0;
+        QVideoSettingXml::setRecordReadHook(
+            [] { ++(QThread::currentThread() == qApp->thread() ? guiReads : otherReads); });
+        const auto unhook = qScopeGuard([] { QVideoSettingXml::setRecordReadHook(nullptr); });
         // The row's own Delete button.
         const int row = lib.shownNames().indexOf("b");
         lib.table.deletion()->OnDeleteItem(lib.table.sortModel()->index(row, 7));
         QVERIFY(lib.deletionsDone());
+        QCOMPARE(guiReads.load(), 0);
+        QCOMPARE(otherReads.load(), answer == 2 ? 1 : 0);
         QCOMPARE(m_told.size(), 1);
         QCOMPARE(m_told.last(),
                  "Do you want to delete the selected files or just move \nthe files from the list?");
@@ -378,6 +387,11 @@ void TestLibraryDeleting::emptiedFoldersGoButNotTheOutputFolder()
     const QString top = tone(m_out, "top", "mp3", 1.0);
     for (const QString &p : {deep, kept, top})
         QVideoSettingXml::SaveConvertedInfo(record(p));
+    // Its record's folder stops the walk, as the worker reads it there.
+    QVERIFY(QDir().mkpath(m_out + "/bound/inner"));
+    convertedInfo inner = record(tone(m_out + "/bound/inner", "inner", "mp3", 1.0));
+    inner.preferencePath = m_out + "/bound";
+    QVideoSettingXml::SaveConvertedInfo(inner);
     Library lib;
     m_answer = 2;
     lib.table.tableView()->selectAll();
@@ -388,6 +402,8 @@ void TestLibraryDeleting::emptiedFoldersGoButNotTheOutputFolder()
     QVERIFY(QFileInfo(m_out + "/kept").isDir()); // holds a hidden file
     QVERIFY(QFileInfo(m_out).isDir());
     QVERIFY(QFileInfo(m_dir.path()).isDir());
+    QVERIFY(!QFileInfo::exists(inner.convertedPath) && !QFileInfo::exists(m_out + "/bound/inner"));
+    QVERIFY(QFileInfo(m_out + "/bound").isDir());
 
     // A record's own bound stops the walk too.
     QVERIFY(QDir().mkpath(m_out + "/bound/inner"));
@@ -599,6 +615,7 @@ void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken_data()
     QTest::addColumn<QString>("meanwhile");
     QTest::newRow("a row renamed to it") << "rename";
     QTest::newRow("a recording finished under it") << "recording";
+    QTest::newRow("its record changed") << "changed";
 }
 
 void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken()
@@ -620,6 +637,14 @@ void TestLibraryDeleting::aNameWhoseDeletionIsOnItsWayIsNotTaken()
         QThread::yieldCurrentThread();
     QVERIFY(!QFile::exists(m_c));
     QVERIFY(lib.table.deletion()->isDeleting());
+    if (meanwhile == "changed") {
+        // Not the record taken, but its file is gone all the same: it goes.
+        QVERIFY(QVideoSettingXml::changeConvertedInfoValue(m_c, "Title_", "edited"));
+        QVERIFY(lib.deletionsDone());
+        QCOMPARE(lib.shownNames(), QStringList({"b", "a"}));
+        QCOMPARE(historyPaths(), QStringList({m_a, m_b}));
+        return;
+    }
     if (meanwhile == "recording") {
         lib.table.recordings()->AddAudioFile(m_out + "/REC_new.mp3", true);
         QCOMPARE(tone(m_out, "c", "mp3", 2.0), m_c);

@@ -1,6 +1,7 @@
 // The edit dialog run from the recordings table on real files, with the real
 // converter: segments cut in the dialog are deleted on Cancel and become rows
-// on OK, an effect on the whole file makes an "_Edit_" copy with its level
+// on OK (also one that comes back before the dialog's trim page is built,
+// and one still being written when the dialog closes), an effect on the whole file makes an "_Edit_" copy with its level
 // change as a new row and record, failures change nothing, Previous and Next
 // pass over what cannot be edited, and edited tags reach the library.
 
@@ -9,6 +10,7 @@
 
 #include "common/qconverteroperate.h"
 #include "common/qvideosettingxml.h"
+#include "convert/jxconverterobject.h"
 #include "editor/qvideoeditingdlg.h"
 #include "library/qaudiofilechunk.h"
 #include "library/qaudiofilemodel.h"
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,16 +38,17 @@ using namespace LibraryFixture;
 namespace {
 constexpr uint64_t kSecond = 1000000;
 
-// Runs `steps` inside the edit dialog's modal loop once it is shown; the
-// dialog is rejected afterwards unless the steps closed it. The returned
-// poll ends itself once it has run.
-QPointer<QTimer> whileEditing(QFileListWgt &table, std::function<void(QVideoEditingDlg *)> steps)
+// Runs `steps` inside the edit dialog's modal loop once it is shown (and
+// `ready` holds); the dialog is rejected afterwards unless the steps closed
+// it. The returned poll ends itself once it has run.
+QPointer<QTimer> whileEditing(QFileListWgt &table, std::function<void(QVideoEditingDlg *)> steps,
+                              std::function<bool()> ready = {})
 {
     auto *poll = new QTimer(&table);
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, &table, [&table, poll, steps]() {
+    QObject::connect(poll, &QTimer::timeout, &table, [&table, poll, steps, ready]() {
         QVideoEditingDlg *dlg = table.editing()->editDialog();
-        if (!dlg || !dlg->isVisible())
+        if (!dlg || !dlg->isVisible() || (ready && !ready()))
             return;
         poll->stop();
         poll->deleteLater();
@@ -67,6 +71,30 @@ bool cut(QFileListWgt &table, QVideoEditingDlg *dlg, uint64_t start, uint64_t en
     return QTest::qWaitFor([&]() { return segments.count() == 1; }, 60000);
 }
 
+// Runs `steps` as the edit dialog is shown, before its opening's turns:
+// its trim page is not built yet.
+class AtShow : public QObject
+{
+public:
+    explicit AtShow(std::function<void(QVideoEditingDlg *)> steps)
+        : m_steps(std::move(steps))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *dlg = qobject_cast<QVideoEditingDlg *>(watched);
+        if (dlg && event->type() == QEvent::Show) {
+            qApp->removeEventFilter(this);
+            m_steps(dlg);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QVideoEditingDlg *)> m_steps;
+};
+
 QByteArray historyBytes()
 {
     QVideoSettingXml::waitForHistory();
@@ -81,6 +109,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void segmentsDeletedOnCancelKeptOnOk_data();
     void segmentsDeletedOnCancelKeptOnOk();
     void editOfTheWholeFileBecomesARow();
     void editWhileAPlaylistIsShown();
@@ -124,40 +153,82 @@ void TestLibraryEditing::cleanup()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
+void TestLibraryEditing::segmentsDeletedOnCancelKeptOnOk_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("ok");
+    for (bool ok : {false, true}) {
+        const char *closed = ok ? ", OK" : ", Cancel";
+        QTest::newRow(qPrintable(QString("in the open dialog") + closed)) << "open" << ok;
+        // The segment comes back before the trim page that lists it is made.
+        QTest::newRow(qPrintable(QString("as the dialog shows") + closed)) << "shown" << ok;
+        // The dialog closes while the segment is written: it goes as the others went.
+        QTest::newRow(qPrintable(QString("written after the close") + closed)) << "late" << ok;
+    }
+}
+
 void TestLibraryEditing::segmentsDeletedOnCancelKeptOnOk()
 {
+    QFETCH(QString, when);
+    QFETCH(bool, ok);
     Library lib;
     const QString first = m_out + "/tone_Trim_001.mp3", second = m_out + "/tone_Trim_002.mp3";
-    bool cutBoth = false;
-    whileEditing(lib.table, [&](QVideoEditingDlg *dlg) {
-        cutBoth = cut(lib.table, dlg, kSecond / 2, kSecond + kSecond / 2, true)
-                  && cut(lib.table, dlg, kSecond, 2 * kSecond, false);
-        cutBoth = cutBoth && QFile::exists(first) && QFile::exists(second);
-        dlg->reject();
-    });
+    const QStringList made = when == "late" ? QStringList{first} : QStringList{first, second};
+    bool cutAll = false;
+    const auto cutTwo = [&](QVideoEditingDlg *dlg) {
+        cutAll = cut(lib.table, dlg, kSecond / 2, kSecond + kSecond / 2, true)
+                 && cut(lib.table, dlg, kSecond, 2 * kSecond, false) && QFile::exists(first)
+                 && QFile::exists(second);
+    };
+    std::unique_ptr<AtShow> atShow;
+    if (when == "shown")
+        atShow = std::make_unique<AtShow>(cutTwo);
+    QSemaphore held;
+    if (when == "late")
+        JXConverterObject::setStartHook([&] { held.acquire(); });
+    whileEditing(
+        lib.table,
+        [&](QVideoEditingDlg *dlg) {
+            if (when == "open")
+                cutTwo(dlg);
+            if (when == "late") {
+                VEEditConfig config;
+                config.startTime = kSecond / 2;
+                config.endTime = kSecond + kSecond / 2;
+                emit dlg->emitConvertFile(config, true);
+                cutAll = true;
+            }
+            ok ? dlg->accept() : dlg->reject();
+        },
+        [&] { return when != "shown" || cutAll; });
+    QSignalSpy kept(lib.table.editing(), &QLibraryEditing::filesKept);
     lib.table.editing()->OnEditItem(lib.shownIndex("tone"));
-    QVERIFY(cutBoth);
-    QVERIFY(!QFile::exists(first));
-    QVERIFY(!QFile::exists(second));
-    QVERIFY(QDir(m_out).exists());
-    QCOMPARE(lib.table.rows().all().size(), size_t(1));
-    QCOMPARE(historyPaths(), QStringList({m_source}));
-    QVERIFY(!lib.table.rows().current().editingRow());
+    QVERIFY(cutAll);
+    if (when == "late") {
+        JXConverterObject::setStartHook({});
+        auto *job = lib.table.editing()->findChild<JXConverterObject *>();
+        QVERIFY(job);
+        QSignalSpy finished(job, &JXConverterObject::emitConvertedFinish);
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QVERIFY(finished.at(0).at(0).toBool());
+        QTRY_COMPARE(kept.count(), ok ? 2 : 0);
+    }
     QVERIFY(!lib.table.editing()->editDialog());
-
-    whileEditing(lib.table, [&](QVideoEditingDlg *dlg) {
-        cutBoth = cut(lib.table, dlg, kSecond / 2, kSecond + kSecond / 2, true)
-                  && cut(lib.table, dlg, kSecond, 2 * kSecond, false);
-        dlg->accept();
-    });
-    lib.table.editing()->OnEditItem(lib.shownIndex("tone"));
-    QVERIFY(cutBoth);
-    QVERIFY(QFile::exists(first) && QFile::exists(second));
+    QVERIFY(!lib.table.rows().current().editingRow());
+    QVERIFY(QDir(m_out).exists());
+    for (const QString &segment : made)
+        QCOMPARE(QFile::exists(segment), ok);
+    if (!ok) {
+        QCOMPARE(lib.table.rows().all().size(), size_t(1));
+        QCOMPARE(historyPaths(), QStringList({m_source}));
+        return;
+    }
     // In the order the trim page reported them, after the source.
-    QCOMPARE(historyPaths(), QStringList({m_source, first, second}));
-    QCOMPARE(lib.table.rows().all().size(), size_t(3));
-    QVERIFY(lib.shownRow("tone_Trim_001") && lib.shownRow("tone_Trim_002"));
-    QVERIFY(qAbs(FilterChain::durationSeconds(second) - 1.0) < 0.1);
+    QCOMPARE(historyPaths(), QStringList({m_source}) + made);
+    QCOMPARE(lib.table.rows().all().size(), size_t(1 + made.size()));
+    QVERIFY(lib.shownRow("tone_Trim_001"));
+    QVERIFY(qAbs(FilterChain::durationSeconds(first) - 1.0) < 0.1);
     QVERIFY(m_told.isEmpty());
 }
 

@@ -10,10 +10,15 @@
 // switching entries; searching; segment files added; another copy of the
 // program removing a record (History.xml written under the copies' lock);
 // a deletion's worker held before its first file while another step comes
-// (a rename of a row being deleted among them). After every step the
-// library must agree with itself: History.xml, CustomedLists.xml, the
-// master rows, the rows of the shown entry, the info line and the play
-// state; and no file is renamed that a deletion's worker came to.
+// (a rename of a row being deleted among them); turns of the event loop
+// while the table is told its rows a part per turn, an entry's copies are
+// made a part per turn or (one sequence in three) the history read at
+// start joins, with another step coming before they end. After every step the
+// library must agree with itself: the table's model shows the first rows
+// of the shown ones and, once every part is done, History.xml,
+// CustomedLists.xml, the master rows, the rows of the shown entry, the info
+// line and the play state; and no file is renamed that a deletion's worker
+// came to.
 //
 // Seeded: VELMORA_RANDOM_SEED sets the first sequence's seed (sequence i
 // uses seed + i), VELMORA_RANDOM_SEQUENCES and VELMORA_RANDOM_STEPS the
@@ -39,12 +44,16 @@
 #include "library/qlibrarytableview.h"
 #include "library/qrecordingprobe.h"
 #include "library/librarytexts.h"
+#include "library/qentrycopier.h"
 #include "library/qlibrarydeletion.h"
+#include "library/qlibraryloader.h"
+#include "library/qlibrarytablecontroller.h"
 #include "library/qlibraryplayback.h"
 #include "library/qlibraryplayorder.h"
 #include "library/qlibraryrenaming.h"
 #include "library/qplaylistmembership.h"
 #include "library/qrecordingrows.h"
+#include "library/rowparts.h"
 #include "widgetkit/qjxlineedit.h"
 
 #include <QDir>
@@ -61,6 +70,7 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -259,7 +269,7 @@ struct TestLibraryRandom::Run
     TestLibraryRandom &test;
     QRandomGenerator rng;
     QString out;
-    Library lib;
+    Library lib{Library::ReturnAtOnce};
     PlayBar bar;
     QStringList steps;
     quint32 seed = 0;
@@ -269,9 +279,14 @@ struct TestLibraryRandom::Run
     std::shared_ptr<Workers> workers = std::make_shared<Workers>();
     QStringList renamedFrom; // in this step
 
-    Run(TestLibraryRandom &t, quint32 firstSeed, const QString &folder)
-        : test(t), rng(firstSeed), out(folder), seed(firstSeed)
+    Run(TestLibraryRandom &t, quint32 firstSeed, const QString &folder, bool joinDuringSteps)
+        : test(t)
+        , rng(firstSeed)
+        , out(folder)
+        , seed(firstSeed)
     {
+        if (!joinDuringSteps)
+            lib.loaded = QTest::qWaitFor([this] { return lib.table.loader()->historyLoaded(); }, 10000);
         bar.connectTo(lib.table);
         trace = qEnvironmentVariableIsSet("VELMORA_RANDOM_TRACE");
         // On screen, so that a drop finds the playlist under it.
@@ -347,6 +362,28 @@ struct TestLibraryRandom::Run
         other.unlock();
         if (!QTest::qWaitFor([&] { return !lib.table.rows().masterOf(path.toStdString()); }, 10000))
             dropBroken = "the library did not follow another copy's removal of " + path;
+    }
+
+    // The history read at start has not joined yet, the table is still told
+    // the shown rows, or an entry's copies are still made.
+    bool partsUnderWay() const
+    {
+        return !lib.table.loader()->historyLoaded() || lib.table.rows().untold() > 0
+               || lib.table.controller()->copier()->isMaking();
+    }
+    // Turns of the event loop into what is under way: until the history
+    // joined, then a few more; false when nothing is under way any more.
+    bool turnsIntoParts()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!lib.table.loader()->historyLoaded() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        for (int n = pick(3); n > 0; --n)
+            QCoreApplication::processEvents();
+        return partsUnderWay();
     }
 
     int pick(int n) { return n > 0 ? int(rng.bounded(quint32(n))) : 0; }
@@ -694,6 +731,10 @@ struct TestLibraryRandom::Run
         case 23:
             anotherCopyRemoves();
             break;
+        case 21: // what is under way goes on by a turn
+            log("a turn of the event loop");
+            QCoreApplication::processEvents();
+            break;
         case 22: { // every shown row selected, then Remove or Delete in one go
             if (shown.isEmpty())
                 return;
@@ -722,6 +763,19 @@ struct TestLibraryRandom::Run
             return std::exchange(dropBroken, QString());
         const QFileListWgt &table = lib.table;
         const QLibraryPlayListWgt &panel = lib.panel;
+        // The model shows the first of the shown rows; the rest once told.
+        const QAbstractItemModel *source = table.sortModel()->sourceModel();
+        const std::vector<IBaseChunk *> &shownRows = table.rows().shown();
+        if (size_t(source->rowCount()) + table.rows().untold() != shownRows.size())
+            return QString("the model holds %1 rows and %2 to be told of %3 shown")
+                .arg(source->rowCount())
+                .arg(table.rows().untold())
+                .arg(shownRows.size());
+        for (int r = 0; r < source->rowCount(); ++r)
+            if (source->index(r, 0).internalPointer() != shownRows[size_t(r)])
+                return "the model's row " + QString::number(r) + " is not the shown row";
+        if (!QTest::qWaitFor([this] { return !partsUnderWay(); }, 10000))
+            return "what was under way never ended (the join, the rows told, the copies)";
         QSet<IBaseChunk *> master;
         QMap<QString, QAudioFileChunk *> masterByPath;
         for (IBaseChunk *item : table.rows().all()) {
@@ -894,6 +948,8 @@ struct TestLibraryRandom::Run
 void TestLibraryRandom::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // Whatever shows or copies more than three rows goes in parts.
+    RowParts::setRows(3);
     QLibraryQuestions::setAnswerer([this](const QString &) { return m_answer; });
     m_template = tone(m_dir.path(), "template", "mp3", 1.0);
     QVERIFY(!m_template.isEmpty());
@@ -913,7 +969,20 @@ void TestLibraryRandom::randomSequences()
         const quint32 sequenceSeed = seed + quint32(s);
         const QString out = freshLibrary(m_dir.filePath("out"));
         QVideoSettingXml::AppendPlayList("Road");
-        auto run = std::make_unique<Run>(*this, sequenceSeed, out);
+        // One sequence in three begins on a history of its own, whose rows
+        // join while the steps are taken.
+        const bool joinDuringSteps = sequenceSeed % 3 == 0;
+        if (joinDuringSteps) {
+            for (int i = 0; i < 7; ++i) {
+                const QString path = QStringLiteral("%1/old_%2.mp3").arg(out).arg(i);
+                QFile::copy(m_template, path);
+                QVideoSettingXml::SaveConvertedInfo(
+                    record(path, QStringLiteral("0%1-01-2026 10:00").arg(i + 1), i % 2 == 0,
+                           i % 3 ? QStringList() : QStringList{"Road"}));
+            }
+            QVideoSettingXml::waitForHistory();
+        }
+        auto run = std::make_unique<Run>(*this, sequenceSeed, out, joinDuringSteps);
         if (run->trace)
             qDebug() << "sequence seed" << sequenceSeed;
         for (int i = 0; i < length; ++i) {
@@ -931,6 +1000,11 @@ void TestLibraryRandom::randomSequences()
             // Files being deleted come back later: another step may come first.
             if (run->lib.table.deletion()->isDeleting() && (hold || run->pick(2))) {
                 run->log(hold ? "meanwhile, its worker held:" : "meanwhile:");
+                run->step();
+            }
+            // So may one before what is under way in parts ends.
+            if (run->partsUnderWay() && run->pick(2) && run->turnsIntoParts()) {
+                run->log("meanwhile, parts under way:");
                 run->step();
             }
             run->letWorkerGo();

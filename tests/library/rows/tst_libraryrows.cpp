@@ -13,6 +13,7 @@
 #include "library/qroworder.h"
 #include "library/qrowsortjob.h"
 #include "library/rowkeyslices.h"
+#include "library/rowparts.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -62,6 +63,12 @@ struct Library
         rows.setModel(&model);
         tester = std::make_unique<QAbstractItemModelTester>(
             &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // The tester cannot see a row told in or out past the model's last
+        // one (a row still untold), whose cells read alike.
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, &model,
+                         [this](const QModelIndex &, int first) { QVERIFY(first <= model.rowCount()); });
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &model,
+                         [this](const QModelIndex &, int, int last) { QVERIFY(last < model.rowCount()); });
         all->SetTitle("All Recordings");
         all->SetListType(QLibraryChunk::ListAll);
         playlist->SetTitle("Road");
@@ -933,15 +940,24 @@ void TestLibraryRows::aLargeRemovalKeepsEveryLookUp()
 void TestLibraryRows::newRowsKeepEveryListAndIndexRight_data()
 {
     // Created times of rows added one after another to a library of 600,
-    // newest first; then the first of them is made older and moves.
+    // newest first; then the first of them is made older and moves. The
+    // rows are shown at once, or told to the model in parts of 100 and
+    // changed while the first part alone is told.
     QTest::addColumn<QStringList>("created");
-    QTest::newRow("at the front") << QStringList{"01-01-2030 10:00"};
-    QTest::newRow("three at the front")
-        << QStringList{"01-01-2030 10:00", "01-01-2030 11:00", "01-01-2030 12:00"};
-    QTest::newRow("at the end") << QStringList{"01-01-2000 10:00"};
-    QTest::newRow("among its equals") << QStringList{"15-06-2023 10:00", "15-06-2023 10:00"};
-    QTest::newRow("front, end and middle")
-        << QStringList{"01-01-2030 10:00", "01-01-2000 10:00", "15-06-2023 10:00"};
+    QTest::addColumn<int>("part");
+    for (const int part : {0, 100}) {
+        const QByteArray told = part ? " (while told in parts)" : "";
+        QTest::newRow("at the front" + told) << QStringList{"01-01-2030 10:00"} << part;
+        QTest::newRow("three at the front" + told)
+            << QStringList{"01-01-2030 10:00", "01-01-2030 11:00", "01-01-2030 12:00"} << part;
+        QTest::newRow("at the end" + told) << QStringList{"01-01-2000 10:00"} << part;
+        QTest::newRow("among its equals" + told) << QStringList{"15-06-2023 10:00", "15-06-2023 10:00"} << part;
+        QTest::newRow("front, end and middle" + told)
+            << QStringList{"01-01-2030 10:00", "01-01-2000 10:00", "15-06-2023 10:00"} << part;
+        // "@n": a minute older than the row at n-1, so it lands at n: just
+        // past the first untold row, then the first untold place.
+        QTest::newRow("around the first untold row" + told) << QStringList{"@101", "@100"} << part;
+    }
 }
 
 // Every list and look-up after each row added, moved and taken out: the
@@ -950,6 +966,8 @@ void TestLibraryRows::newRowsKeepEveryListAndIndexRight_data()
 void TestLibraryRows::newRowsKeepEveryListAndIndexRight()
 {
     QFETCH(QStringList, created);
+    QFETCH(int, part);
+    RowParts::setRows(part ? size_t(part) : 8192);
     Library lib;
     std::vector<IBaseChunk *> made = lib.rows.all();
     for (int i = 0; i < 600; ++i) {
@@ -963,6 +981,8 @@ void TestLibraryRows::newRowsKeepEveryListAndIndexRight()
     lib.rows.order().sort(made);
     lib.rows.setAll(made);
     lib.rows.show(lib.rows.all());
+    // No event loop runs: the model holds the first part until told more.
+    QCOMPARE(lib.model.rowCount(), part ? part : int(made.size()));
     const auto idOf = [](IBaseChunk *r) { return static_cast<QAudioFileChunk *>(r)->itemId(); };
     const auto keyOf = [](IBaseChunk *r) { return *static_cast<QAudioFileChunk *>(r)->createdTimeKey(); };
     const auto everyListAndIndex = [&](const QString &after) {
@@ -972,7 +992,8 @@ void TestLibraryRows::newRowsKeepEveryListAndIndexRight()
                 return after + ": out of order at " + QString::number(i);
         if (lib.all->GetAudioDatasList() != all)
             return after + ": All Recordings holds other rows";
-        if (lib.rows.shown() != all || lib.model.rowCount() != int(all.size()))
+        // The model shows the rows it was told, the first ones.
+        if (lib.rows.shown() != all || size_t(lib.model.rowCount()) + lib.rows.untold() != all.size())
             return after + ": the shown rows differ";
         for (int r = 0; r < lib.model.rowCount(); ++r)
             if (lib.model.index(r, 0).internalPointer() != all[size_t(r)])
@@ -985,7 +1006,14 @@ void TestLibraryRows::newRowsKeepEveryListAndIndexRight()
         return QString();
     };
     std::vector<QAudioFileChunk *> added;
-    for (const QString &time : created) {
+    for (QString time : created) {
+        if (time.startsWith('@')) {
+            const int at = time.mid(1).toInt();
+            const QString before = QString::fromStdString(
+                static_cast<QAudioFileChunk *>(lib.rows.all()[size_t(at - 1)])->GetCreateTime());
+            const QString format = "dd-MM-yyyy hh:mm";
+            time = QDateTime::fromString(before, format).addSecs(-60).toString(format);
+        }
         added.push_back(row("new" + std::to_string(added.size()) + ".mp3", time.toStdString(), "/new/"));
         lib.rows.addRow(added.back());
         const QString broken = everyListAndIndex("added " + time);
@@ -1000,6 +1028,20 @@ void TestLibraryRows::newRowsKeepEveryListAndIndexRight()
     broken = everyListAndIndex("taken out");
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
     delete added.front();
+    // The oldest row goes without being taken out first (still untold when
+    // told in parts), then the model is told the rest in a part per turn.
+    IBaseChunk *oldest = lib.rows.all().back();
+    delete oldest;
+    broken = everyListAndIndex("the oldest deleted");
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    // So does the first untold row (the first row when every row is told).
+    delete lib.rows.all()[lib.rows.untold() ? size_t(lib.model.rowCount()) : 0];
+    broken = everyListAndIndex("the first untold deleted");
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    QTRY_COMPARE(lib.rows.untold(), size_t(0));
+    broken = everyListAndIndex("every row told");
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    RowParts::setRows(8192);
 }
 
 QTEST_MAIN(TestLibraryRows)

@@ -11,11 +11,13 @@
 #include "common/qvideosettingxml.h"
 #include "common/statefile.h"
 #include "library/libraryconnections.h"
+#include "library/libraryitemids.h"
 #include "library/qaudiofilechunk.h"
 #include "library/qaudiofiledelegate.h"
 #include "library/qaudiofilemodel.h"
 #include "library/qaudiofilesortmodel.h"
 #include "library/qaudiofiletableview.h"
+#include "library/qentrycopier.h"
 #include "library/qhistoryearlyread.h"
 #include "library/qhistoryloadjob.h"
 #include "library/qlibrarychunk.h"
@@ -30,8 +32,10 @@
 #include "library/qlibraryrenaming.h"
 #include "library/qlibrarytablecontroller.h"
 #include "library/qrecordingrows.h"
+#include "library/qrowrelease.h"
 #include "library/qrowsearchjob.h"
 #include "library/rowkeyslices.h"
+#include "library/rowparts.h"
 #include "editor/qveinitctrlstyle.h"
 #include "widgetkit/qjxlineedit.h"
 #include "widgetkit/qjxmenu.h"
@@ -105,6 +109,7 @@ private slots:
     void readBegunBeforeTheLibraryStartsItAlike();
     void readBegunBeforeTheLibraryAndNeverTakenIsStopped();
     void entriesShowTheirRecordings();
+    void copiesOfALargeLibraryAreMadeAPartATurn();
     void searchIsLiteralAndTheInfoLineAddsBytes();
     void searchOnAWorkerFindsAsTheTableShows_data();
     void searchOnAWorkerFindsAsTheTableShows();
@@ -137,6 +142,7 @@ void TestLibraryTable::initTestCase()
 
 void TestLibraryTable::init()
 {
+    RowParts::setRows(8192);
     QVideoSettingXml::waitForHistory();
     QFile::remove(QVideoSettingXml::historyFilePath());
     QFile::remove(QVideoSettingXml::playListFilePath());
@@ -167,6 +173,11 @@ void TestLibraryTable::editorPicturesWaitForARowPointedAt()
     QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
     const QString background = QVEInitCtrlStyle::image(QStringLiteral("background.png"));
     QCOMPARE(QJXPictureCache::timesDecoded(background, 2), 0);
+    // The state column's own pictures are, by a worker, before a row of
+    // that state is first drawn (a recording's start drew its row so).
+    for (const QString &state :
+         {QAudioFileChunk::recordingIcon(), QAudioFileChunk::playingIcon(), QAudioFileChunk::noFileIcon()})
+        QCOMPARE(QJXPictureCache::decodedBy(state, 2), QJXPictureCache::DecodedBy::Worker);
     // The pointer over a row has them decoded.
     QAudioFileTableView *view = lib.table.tableView();
     QMouseEvent move(QEvent::MouseMove, view->visualRect(lib.table.sortModel()->index(0, 1)).center(),
@@ -357,6 +368,8 @@ void TestLibraryTable::largeHistoryJoinsWhileTheEventLoopRuns()
     xml += "</ROOTITEM>\n";
     QVERIFY(TestSupport::writeBytes(QVideoSettingXml::historyFilePath(), xml));
 
+    // The table is told the rows in parts of 1,000.
+    RowParts::setRows(1000);
     QLibraryPlayListWgt panel;
     QFileListWgt table;
     LibraryConnections::connectPanelAndTable(&panel, &table);
@@ -374,18 +387,59 @@ void TestLibraryTable::largeHistoryJoinsWhileTheEventLoopRuns()
     };
     connect(job, &QHistoryLoadJob::loaded, this, [&] { QMetaObject::invokeMethod(this, probe, Qt::QueuedConnection); });
     QSignalSpy resets(table.sortModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(table.sortModel(), &QAbstractItemModel::rowsInserted);
+    // What the table shows as the rows join: the first screenful in the
+    // turn they join, in order, then a part a turn at the end.
+    QStringList firstShown;
+    connect(table.loader(), &QLibraryLoader::historyJoined, this, [&] {
+        for (int r = 0; r < table.sortModel()->rowCount(); ++r)
+            firstShown << table.sortModel()->index(r, QAudioFileModel::ColumnName).data().toString();
+    });
+    std::vector<int> partsAt;
+    const QMetaObject::Connection eachPart = connect(table.sortModel(), &QAbstractItemModel::rowsInserted,
+                                                     this, [&](const QModelIndex &, int first, int last) {
+                                                         partsAt.push_back(first);
+                                                         QCOMPARE(last - first + 1,
+                                                                  std::min(1000, kRecords - first));
+                                                     });
     const std::shared_ptr<const QHistoryLoadJob::Progress> progress = job->progress();
     QTRY_VERIFY_WITH_TIMEOUT(table.loader()->historyLoaded(), 20000);
     QVERIFY2(turnsBeforeJoin >= 1, qPrintable(QString::number(turnsBeforeJoin)));
-    // Still one reset with every row, in order.
+    QCOMPARE(firstShown.size(), 1000);
+    // Every row once told, in order, one reset and a part per turn after it.
+    QTRY_COMPARE(table.sortModel()->rowCount(), kRecords);
     QCOMPARE(resets.count(), 1);
-    QCOMPARE(table.sortModel()->rowCount(), kRecords);
-    QCOMPARE(table.sortModel()->index(0, QAudioFileModel::ColumnName).data().toString(), QString("rec_04319"));
-    QVERIFY(table.infoLabel()->text().startsWith(QString::number(kRecords) + " Audios, "));
+    QCOMPARE(partsAt, std::vector<int>({1000, 2000, 3000, 4000}));
+    QStringList names;
+    for (int r = 0; r < kRecords; ++r)
+        names << table.sortModel()->index(r, QAudioFileModel::ColumnName).data().toString();
+    QCOMPARE(names.first(), QString("rec_04319"));
+    QCOMPARE(names.mid(0, 1000), firstShown);
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), kRecords);
+    // Each part summed as it is told: every record's second.
+    QTRY_COMPARE(table.infoLabel()->text(), QString::number(kRecords) + " Audios, " + LibraryTexts::sizeText(0)
+                                                + ", " + LibraryTexts::timeText(kRecords));
     // The pass parsed each entry, then read each record.
     QCOMPARE(progress->entriesParsed.load(), kRecords);
     QCOMPARE(progress->recordsRead.load(), kRecords);
     QVERIFY(progress->stopped.load() == QHistoryLoadJob::Progress::Stopped::No);
+
+    // Shown again a row a turn, a search on a worker answers long before
+    // the last is told: the table is told them all with its answers.
+    disconnect(eachPart);
+    panel.SetTBViewCurrentIndex(QLibraryPlayListWgt::RowLatest);
+    QTRY_VERIFY(!table.controller()->copier()->isMaking() && table.rows().untold() == 0);
+    RowParts::setRows(1);
+    QRowSearchJob::setSearchAtOnceLimit(0);
+    panel.SetTBViewCurrentIndex(QLibraryPlayListWgt::RowAll);
+    QVERIFY(table.rows().untold() > 0);
+    size_t untoldWhenFound = 1;
+    connect(table.controller()->searchJob(), &QRowSearchJob::searched, this,
+            [&] { untoldWhenFound = table.rows().untold(); });
+    table.searchEdit()->setText("rec_0");
+    QTRY_COMPARE(untoldWhenFound, size_t(0));
+    QCOMPARE(table.sortModel()->rowCount(), kRecords);
+    QRowSearchJob::setSearchAtOnceLimit(5000);
 }
 
 void TestLibraryTable::tableDestroyedDuringTheReadStopsTheParse()
@@ -456,8 +510,9 @@ void TestLibraryTable::readBegunBeforeTheLibraryStartsItAlike()
         QVERIFY(QVideoSettingXml::SaveConvertedInfo(r));
     QVERIFY(QVideoSettingXml::waitForHistory());
     // A recording a crash cut short, whose record was saved: it is being
-    // repaired (here it cannot be), so the history gives it no row. And a
-    // mark nobody can read, which is said once.
+    // repaired, so the history gives it no row; here its repair cannot be
+    // done, and it joins as its record says. And a mark nobody can read,
+    // which is said once.
     QVERIFY(QRecordingMarker::write(record(cut, "07-01-2024 10:00"), QStringLiteral("no-such-muxer")));
     QVERIFY(TestSupport::writeBytes(QRecordingMarker::folder() + "/unreadable.recording", "{not json"));
     s_unreadableMarks.storeRelaxed(0);
@@ -469,16 +524,23 @@ void TestLibraryTable::readBegunBeforeTheLibraryStartsItAlike()
         QVERIFY(before->isBegun());
     }
     QStringList shownAtLoad;
+    int joinedAtLoad = 0;
     {
         Library lib(Library::ReturnAtOnce);
         // The library took the read over: nothing is left for another.
         QVERIFY(!QHistoryEarlyRead::take());
-        connect(lib.table.loader(), &QLibraryLoader::emitHistoryLoaded, this,
-                [&] { shownAtLoad = lib.shownNames(); });
+        QSignalSpy joined(lib.table.loader(), &QLibraryLoader::emitRecoveredRecordings);
+        connect(lib.table.loader(), &QLibraryLoader::emitHistoryLoaded, this, [&] {
+            shownAtLoad = lib.shownNames();
+            joinedAtLoad = joined.size();
+        });
         QTRY_VERIFY_WITH_TIMEOUT(lib.table.loader()->historyLoaded(), 10000);
+        QTRY_COMPARE(joined.size(), 1);
+        QCOMPARE(joined.first().first().toStringList(), QStringList{cut});
         QVERIFY(lib.show("Latest Recordings"));
         QCOMPARE(lib.shownNames(), QStringList{"kept"});
     }
+    QCOMPARE(shownAtLoad.removeAll("cut"), joinedAtLoad);
     before.reset();
     qInstallMessageHandler(s_handlerBefore);
     // The same rows, the same changes to the file, whoever began the read.
@@ -578,6 +640,75 @@ void TestLibraryTable::entriesShowTheirRecordings()
     QVERIFY(lib.table.rows().shown() == lib.table.rows().all());
 }
 
+void TestLibraryTable::copiesOfALargeLibraryAreMadeAPartATurn()
+{
+    // 30 recordings, one in three on "Road", the newest first; parts of 4.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList road;
+    for (int i = 29; i >= 0; --i) {
+        const QString path = folder.filePath(QStringLiteral("rec_%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(TestSupport::writeBytes(path, QByteArray(100 + i, 'x')));
+        const bool onRoad = i % 3 == 0;
+        QVideoSettingXml::SaveConvertedInfo(record(path, QString("01-01-2024 10:%1").arg(i, 2, 10, QChar('0')),
+                                                   false, onRoad ? QStringList{"Road"} : QStringList()));
+        if (onRoad)
+            road << QFileInfo(path).completeBaseName();
+    }
+    QVideoSettingXml::AppendPlayList("Road");
+    RowParts::setRows(4);
+    Library lib;
+    QVERIFY(lib.loaded);
+    QTRY_COMPARE(lib.table.rows().untold(), size_t(0));
+    QLibraryTableController *controller = lib.table.controller();
+    const auto shownTitle = [&] {
+        QLibraryChunk *entry = lib.table.rows().current().shownEntry();
+        return entry ? QString::fromStdString(entry->GetTitle()) : QString();
+    };
+
+    // Asked for, the copies are begun: the table shows "All Recordings"
+    // until they are all made, then the playlist, told a part per turn.
+    QVERIFY(lib.show("Road"));
+    QVERIFY(controller->copier()->isMaking());
+    QCOMPARE(shownTitle(), QString("All Recordings"));
+    QCOMPARE(lib.shownNames().size(), 30);
+    QTRY_COMPARE(shownTitle(), QString("Road"));
+    QTRY_COMPARE(lib.table.rows().untold(), size_t(0));
+    QCOMPARE(lib.shownNames(), road);
+    std::vector<quint64> firstCopies;
+    for (IBaseChunk *copy : lib.table.rows().shown())
+        firstCopies.push_back(static_cast<QAudioFileChunk *>(copy)->itemId());
+
+    // Made again (the rows changed), while one of them leaves the library
+    // and one already copied is renamed between two parts: the copies are
+    // begun again, and the old ones go in turns of their own once the new
+    // ones are shown.
+    controller->OnRowsJoined();
+    QVERIFY(lib.show("All Recordings"));
+    QTRY_COMPARE(lib.table.rows().untold(), size_t(0));
+    QVERIFY(lib.show("Road"));
+    QVERIFY(controller->copier()->isMaking());
+    QLibraryQuestions::setAnswerer([](const QString &) { return 1; });
+    lib.table.deletion()->OnDeleteItem(lib.shownIndex("rec_03").siblingAtColumn(QAudioFileModel::ColumnOperate));
+    QLibraryQuestions::setAnswerer(nullptr);
+    road.removeAll("rec_03");
+    QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("rec_27"), "rec_27b"));
+    road.replaceInStrings("rec_27", "rec_27b");
+    bool oldAliveWhenShown = false;
+    connect(controller->copier(), &QEntryCopier::made, this, [&] {
+        oldAliveWhenShown = std::all_of(firstCopies.begin(), firstCopies.end(),
+                                        [](quint64 id) { return LibraryItemIds::find(id) != nullptr; });
+    });
+    QTRY_COMPARE(shownTitle(), QString("Road"));
+    QVERIFY(oldAliveWhenShown);
+    QTRY_COMPARE(lib.table.rows().untold(), size_t(0));
+    QCOMPARE(lib.shownNames(), road);
+    QTRY_COMPARE(controller->release()->pending(), size_t(0));
+    for (quint64 id : firstCopies)
+        QVERIFY(!LibraryItemIds::find(id));
+    QVERIFY(lib.table.infoLabel()->text().startsWith(QString::number(road.size()) + " Audios, "));
+}
+
 void TestLibraryTable::searchIsLiteralAndTheInfoLineAddsBytes()
 {
     const QString a = file("a.c.mp3", 2.0), b = file("abc.mp3", 1.0), c = file("x(1).mp3", 1.0);
@@ -623,21 +754,35 @@ void TestLibraryTable::aSearchStaysThroughChangesToItsRows_data()
         return songs(left);
     };
     const QStringList all = without({});
-    QTest::newRow("none") << "none" << all;
-    QTest::newRow("20 scattered rows removed") << "remove 20" << songs({3, 2, 1, 0});
-    QTest::newRow("one row removed") << "remove 1" << without({23});
-    QTest::newRow("a row renamed out of the search") << "rename out" << without({10});
     QStringList byName = without({5});
     std::reverse(byName.begin(), byName.end());
-    QTest::newRow("sorted, a row renamed to another place") << "rename moves" << (byName << "song 99");
-    QTest::newRow("a recording completes") << "record" << (QStringList{"song rec"} << all);
-    QTest::newRow("a finished file added") << "add" << (QStringList{"song new"} << all);
+    // The same while the table is told the rows in parts of 4, the change
+    // made with the first part alone told (a row the table shows then).
+    QTest::addColumn<int>("part");
+    for (const int part : {0, 4}) {
+        const QByteArray told = part ? " (told in parts)" : "";
+        if (!part)
+            QTest::newRow("none") << "none" << all << part;
+        if (!part)
+            QTest::newRow("20 scattered rows removed") << "remove 20" << songs({3, 2, 1, 0}) << part;
+        QTest::newRow("one row removed" + told) << "remove 1" << without({23}) << part;
+        QTest::newRow("a row renamed out of the search" + told)
+            << "rename out" << without({part ? 22 : 10}) << part;
+        // Each its own new name: the files stay from one row to the next.
+        QTest::newRow("sorted, a row renamed to another place" + told)
+            << "rename moves" << (QStringList(byName) << (part ? "song 98" : "song 99")) << part;
+        QTest::newRow("a recording completes" + told) << "record" << (QStringList{"song rec"} << all) << part;
+        if (!part)
+            QTest::newRow("a finished file added") << "add" << (QStringList{"song new"} << all) << part;
+        QTest::newRow("a row played" + told) << "play" << all << part;
+    }
 }
 
 void TestLibraryTable::aSearchStaysThroughChangesToItsRows()
 {
     QFETCH(QString, change);
     QFETCH(QStringList, shown);
+    QFETCH(int, part);
     const auto made = [this](const QString &name) {
         const QString path = m_dir.filePath(name + ".mp3");
         return QFile::exists(path) ? path : file(name + ".mp3", 0.2);
@@ -647,33 +792,61 @@ void TestLibraryTable::aSearchStaysThroughChangesToItsRows()
         QVideoSettingXml::SaveConvertedInfo(
             record(made(name), QString("01-01-2024 10:%1").arg(i, 2, 10, QChar('0'))));
     }
-    Library lib;
-    QVERIFY(lib.loaded);
-    if (change == "rename moves")
-        lib.table.sortModel()->sort(QAudioFileModel::ColumnName, Qt::AscendingOrder);
-    lib.table.searchEdit()->setText("song");
-    QCOMPARE(lib.shownNames().size(), 24);
-    QLibraryQuestions::setAnswerer([](const QString &) { return 1; });
-    QAudioFileTableView *view = lib.table.tableView();
-    if (change == "remove 20" || change == "remove 1") {
-        view->selectionModel()->select(
-            QItemSelection(lib.table.sortModel()->index(0, 0),
-                           lib.table.sortModel()->index(change == "remove 1" ? 0 : 19, 0)),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        lib.table.deletion()->OnActDeleteFile();
-    } else if (change == "rename out") {
-        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 10"), "memo 10"));
-    } else if (change == "rename moves") {
-        QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 05"), "song 99"));
-    } else if (change == "record") {
-        const QString path = made("song rec");
-        lib.table.recordings()->AddAudioFile(path, true);
-        QCOMPARE(lib.shownNames().first(), QString("song rec"));
-        lib.table.recordings()->SupplyRecordingChunkInfo(record(path, "02-01-2024 10:00"), true);
-    } else if (change == "add") {
-        lib.table.recordings()->AddAudioFile(made("song new"), false);
+    if (part)
+        RowParts::setRows(size_t(part));
+    Library lib(Library::ReturnAtOnce);
+    // The search and the change come in the turn the rows join (with the
+    // first part alone told when they are told in parts).
+    bool changed = false;
+    connect(lib.table.loader(), &QLibraryLoader::historyJoined, this, [&] {
+        if (change == "rename moves")
+            lib.table.sortModel()->sort(QAudioFileModel::ColumnName, Qt::AscendingOrder);
+        lib.table.searchEdit()->setText("song");
+        if (!part || change == "rename moves") {
+            // A new order has the model told every row first.
+            QCOMPARE(lib.shownNames().size(), 24);
+        } else {
+            QCOMPARE(lib.table.rows().untold(), size_t(48 - part));
+            // What the table is told is searched as it comes.
+            QCOMPARE(lib.shownNames(), QStringList({"song 23", "song 22"}));
+        }
+        QLibraryQuestions::setAnswerer([](const QString &) { return 1; });
+        QAudioFileTableView *view = lib.table.tableView();
+        if (change == "remove 20" || change == "remove 1") {
+            view->selectionModel()->select(
+                QItemSelection(lib.table.sortModel()->index(0, 0),
+                               lib.table.sortModel()->index(change == "remove 1" ? 0 : 19, 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            lib.table.deletion()->OnActDeleteFile();
+        } else if (change == "rename out") {
+            QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex(part ? "song 22" : "song 10"),
+                                                       part ? "memo 22" : "memo 10"));
+        } else if (change == "rename moves") {
+            QVERIFY(lib.table.renaming()->OnRenameFile(lib.shownIndex("song 05"), part ? "song 98" : "song 99"));
+        } else if (change == "record") {
+            const QString path = made("song rec");
+            lib.table.recordings()->AddAudioFile(path, true);
+            QCOMPARE(lib.shownNames().first(), QString("song rec"));
+            lib.table.recordings()->SupplyRecordingChunkInfo(record(path, "02-01-2024 10:00"), true);
+        } else if (change == "add") {
+            lib.table.recordings()->AddAudioFile(made("song new"), false);
+        } else if (change == "play") {
+            lib.table.playback()->OnPlayItem(lib.shownIndex("song 23"));
+        }
+        changed = true;
+    });
+    QTRY_VERIFY(changed);
+    if (change == "play") {
+        // It plays on, and the bar's order takes every song found, told or not then.
+        QTRY_COMPARE(lib.table.rows().untold(), size_t(0));
+        QAudioFileChunk *playing = lib.table.rows().current().playingRow();
+        QVERIFY(playing && playing == lib.shownRow("song 23"));
+        QCOMPARE(playing->GetAudioState(), QAudioFileChunk::AudioPlaying);
+        QVERIFY(lib.table.playback()->playOrder());
+        QCOMPARE(lib.table.playback()->playOrder()->paths().size(), shown.size());
     }
     QLibraryQuestions::setAnswerer(nullptr);
+    QTRY_COMPARE(lib.table.rows().untold(), size_t(0));
     QCOMPARE(lib.shownNames(), shown);
     qint64 bytes = 0;
     qint64 seconds = 0;
