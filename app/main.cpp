@@ -15,6 +15,7 @@
 #include "library/qlibraryloader.h"
 #include "library/qfilelistwgt.h"
 #include "platform/audio/pulsecontext.h"
+#include "platform/audio/pulselibrary.h"
 #include "widgetkit/views/quianyutiliy.h"
 
 #include <cstdio>
@@ -45,6 +46,9 @@ int main(int argc, char *argv[])
     // The history is read on a worker while Qt starts and the window is
     // built; the library takes the read over as it is made.
     QHistoryEarlyRead historyRead;
+    // libpulse and its dozen libraries load on the first connection, which the
+    // device agent's thread makes: not before the window's first paint.
+    PulseLibrary::holdUntilReleased();
     KeyApplication app(argc, argv);
     QTerminationWatcher termination;
     int code = 0;
@@ -54,17 +58,20 @@ int main(int argc, char *argv[])
         // FFmpeg and TagLib load off the start: on a worker, once the library's
         // rows are painted (the history is read after the window's first paint).
         QCodecModuleLoad codecLoad;
+        QObject::connect(&codecLoad, &QCodecModuleLoad::started, &app, [] { PulseLibrary::release(); });
         QObject::connect(&codecLoad, &QCodecModuleLoad::failed, window.get(),
                          [&window](const QString &reason) { reportCodecModuleFailure(window.get(), reason); });
-        // The table is made in the turns after the window.
+        QObject::connect(&codecLoad, &QCodecModuleLoad::soundLibraryFailed, window.get(),
+                         [&window](const QString &reason) { reportSoundLibraryFailure(window.get(), reason); });
+        // The table is made in the turns after the window; its rows are
+        // told a part a turn once the history is read. On one core the load
+        // took the processor from them.
         QObject::connect(window.get(), &MainWindow::controlsReady, &codecLoad, [&codecLoad, &window] {
-            QFileListWgt *table = window->recordingsTable();
-            if (table->loader()->historyLoaded())
-                codecLoad.startAfterFirstPaint(table->tableView()->viewport());
+            QAudioFileTableView *view = window->recordingsTable()->tableView();
+            if (view->isPaintedWhole())
+                codecLoad.start();
             else
-                QObject::connect(
-                    table->loader(), &QLibraryLoader::emitHistoryLoaded, &codecLoad,
-                    [&codecLoad, table] { codecLoad.startAfterFirstPaint(table->tableView()->viewport()); });
+                codecLoad.startAfter(view, &QAudioFileTableView::paintedWhole);
         });
         // A sound server that hangs must not hold the exit up: what it has
         // not answered by then is given up (the next start mends the default).

@@ -34,6 +34,7 @@
 #include "widgetkit/qprojectconfig.h"
 #include "widgetkit/qwindowcompositing.h"
 #include "widgetkit/qwindowplacement.h"
+#include "widgetkit/storebands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -101,6 +102,8 @@ MainWindow::MainWindow(QWidget *parent)
     // answers in between; it is first painted once every part is there.
     setUpdatesEnabled(false);
     QTimer::singleShot(0, this, &MainWindow::InitCtrl);
+    // Its first paint begins the playback bar's pictures (eventFilter).
+    installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
@@ -235,6 +238,12 @@ void MainWindow::InitCtrl()
                                                        &MainWindow::InitButtonsAndMenu};
     if (m_bCtrlReady)
         return;
+    // The window's mapping waits on the display server: no part shares its
+    // turns, and the history's read does not begin before it.
+    if (m_showNear) {
+        QTimer::singleShot(0, this, &MainWindow::InitCtrl);
+        return;
+    }
     (this->*kParts[m_ctrlPartsMade++])();
     if (m_ctrlPartsMade < int(std::size(kParts))) {
         QTimer::singleShot(0, this, &MainWindow::InitCtrl);
@@ -258,15 +267,26 @@ void MainWindow::showInNextTurn()
 {
     // Ahead of the parts already queued: the window is mapped before the
     // table begins the history's read on workers that compete with it.
+    m_showNear = true;
     QCoreApplication::postEvent(this, new QEvent(showEventType()), Qt::HighEventPriority);
 }
 
 void MainWindow::customEvent(QEvent *event)
 {
-    if (event->type() == showEventType())
-        show();
-    else
+    if (event->type() != showEventType()) {
         QJXMainWindow::customEvent(event);
+        return;
+    }
+    // The backing store cleared a band a turn before the window is mapped,
+    // so that its first paint, in the turn the rows arrive, is short.
+    if (m_storeBandsCleared < StoreBands::kBands) {
+        create();
+        StoreBands::clear(this, m_storeBandsCleared++);
+        showInNextTurn();
+        return;
+    }
+    show();
+    QTimer::singleShot(0, this, [this] { m_showNear = false; });
 }
 
 void MainWindow::InitButtonsAndMenu()
@@ -352,6 +372,9 @@ void MainWindow::InitButtons()
     initButton(ui->m_btnStartRecord, QStringLiteral("/image/btn_start_record.png"), tr("Start Recording"));
     initButton(ui->m_btnStopRecord, QStringLiteral("/image/btn_stop_record.png"), tr("Stop Recording"));
     ui->m_btnStopRecord->hide();
+    // Stop takes Start's place under the pointer once clicked: its picture
+    // is decoded on a worker as the pointer comes to Start.
+    ui->m_btnStartRecord->installEventFilter(this);
     initButton(ui->m_btnCut, QStringLiteral("/image/btn_cut.png"), tr("Cut Recording"));
     ui->m_btnCut->setEnabled(false);
     connect(ui->m_btnSchedule, &QAbstractButton::clicked, this, &MainWindow::OnShowScheduleDlg);
@@ -528,6 +551,16 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && event->type() == QEvent::Paint) {
+        removeEventFilter(this);
+        // After the whole paint pass; decoded on a worker long before a row is played.
+        QTimer::singleShot(0, this, [] { QPlayControlWgt::preparePictures(); });
+    }
+    if (watched == ui->m_btnStartRecord && event->type() == QEvent::Enter && !m_stopPictureAsked) {
+        m_stopPictureAsked = true;
+        QJXPictureCache::prefetch({{resource(QStringLiteral("/image/btn_stop_record.png")), 2}}, 1);
+        return false;
+    }
     if (watched == ui->m_btnSchedule && m_btnCancelSchedule) {
         if (event->type() == QEvent::Leave) {
             if (m_btnCancelSchedule->isVisible())
@@ -659,14 +692,28 @@ void MainWindow::OnRecordError(const QString &message)
 
 void MainWindow::OnHistoryWriteFailed(const QString &path, const QString &reason)
 {
-    showHistoryFailure(path, reason, tr("It is saved again with the next change."));
+    showHistoryFailure(path, reason, tr("It is saved as soon as it can be."));
 }
 
 bool MainWindow::waitForLibraryAtExit()
 {
     finishRecordingBeforeClosing();
+    // Every change still owed is tried once more here: only what this last
+    // try cannot write is lost.
     QString reason;
-    if (QVideoSettingXml::waitForHistory(&reason))
+    const bool written = QVideoSettingXml::waitForHistory(&reason);
+    const QStringList settings = QVideoSettingXml::unsavedSettings();
+    if (!settings.isEmpty()) {
+        qCCritical(lcApp).noquote() << "The settings' last changes are lost:"
+                                    << settings.join(QStringLiteral("; "));
+        if (!m_terminating)
+            QJXMessageBox::ShowMessage(
+                this,
+                tr("The settings could not be saved: %1.\nTheir latest changes are lost.")
+                    .arg(settings.join(QStringLiteral("; "))),
+                QString(), QJXMessageBox::NoIcon, QJXMessageBox::OkButton);
+    }
+    if (written)
         return true;
     const QString path = QVideoSettingXml::historyFilePath();
     qCCritical(lcApp).noquote() << "The recordings library's last changes are lost:" << path << reason;

@@ -156,8 +156,10 @@ public:
     // running recording is completed and kept, and the program quits.
     void OnTerminationRequested();
     // Before the window goes at exit: waits until the library's changes are
-    // in the file; when they cannot be, says why in the log and (unless a
-    // termination signal ends the program) in a message. False then.
+    // in the file, each write still owed tried once more; when they cannot
+    // be, says why in the log and (unless a termination signal ends the
+    // program) in a message. False then. Settings files whose changes that
+    // last try could not save are told the same way.
     bool waitForLibraryAtExit();
     // Start-up steps: the log file's path, the information file (written on
     // a worker, infoFileWrite).
@@ -226,6 +228,8 @@ private:
     QString m_pathAfterFinish;
     bool m_bFirstSchedule = true;
     bool m_bScheduleSet = false;
+    // Stop's picture was asked of a worker (the pointer came to Start).
+    bool m_stopPictureAsked = false;
     bool m_bTipAllowed = false;
     QDateTime m_nextStart;
     // When Start began the running recording; cuts and splits do not move it,
@@ -237,6 +241,8 @@ private:
     // Layout waits until every child exists.
     bool m_bCtrlReady = false;
     int m_ctrlPartsMade = 0;
+    int m_storeBandsCleared = 0;
+    bool m_showNear = false;
     bool m_historyFailureShown = false;
     // A termination signal ends the program: nothing waits for the user.
     bool m_terminating = false;

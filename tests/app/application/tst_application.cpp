@@ -19,6 +19,7 @@
 #include "app/qinitproject.h"
 #include "app/qsessionbusconnect.h"
 #include "common/qianyutil.h"
+#include "library/qaudiofiletableview.h"
 #include "rzcodec/setup.h"
 #include "widgetkit/qjxbasebutton.h"
 #include "widgetkit/qjxdialog.h"
@@ -28,6 +29,7 @@
 #include "widgetkit/views/qmediaelementwindow.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -103,7 +105,8 @@ private slots:
     void nativeFilterSeesWindowEventsAndIsOwned();
     void messageBoxesStyledOnlyAfterStartUp();
     void projectPresetsAndCodecSetUp();
-    void codecLoadStartsForAWindowThatNeverPaints();
+    void codecLoadStartsOnceTheTableIsPainted_data();
+    void codecLoadStartsOnceTheTableIsPainted();
     void windowsAreRasterUnlessTheyHoldAGlView();
     void dialogInExecStaysModalWhenItBecomesGlCapable();
 };
@@ -228,15 +231,45 @@ void TestApplication::projectPresetsAndCodecSetUp()
     QVERIFY(QFileInfo(QIAnyUtil::getAppDataPath()).isDir());
 }
 
-void TestApplication::codecLoadStartsForAWindowThatNeverPaints()
+void TestApplication::codecLoadStartsOnceTheTableIsPainted_data()
 {
-    QWidget hidden;
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("painted with every row: in the next turn") << true;
+    QTest::newRow("never painted: after the wait") << false;
+}
+
+void TestApplication::codecLoadStartsOnceTheTableIsPainted()
+{
+    QFETCH(bool, shown);
+    QAudioFileTableView table;
     QCodecModuleLoad load;
+    QSignalSpy started(&load, &QCodecModuleLoad::started);
     QSignalSpy loaded(&load, &QCodecModuleLoad::loaded);
     QSignalSpy failed(&load, &QCodecModuleLoad::failed);
-    load.startAfterFirstPaint(&hidden);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, QCodecModuleLoad::kUnpaintedStartMs + 10000);
+    QElapsedTimer clock;
+    clock.start();
+    load.startAfter(&table, &QAudioFileTableView::paintedWhole);
+    QVERIFY(started.isEmpty());
+    if (shown) {
+        // Not before the rows are all there.
+        table.setRowsComplete(false);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QTest::qWait(50);
+        QVERIFY(started.isEmpty());
+        table.setRowsComplete(true);
+        table.viewport()->update();
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, QCodecModuleLoad::kUnpaintedStartMs - 500);
+        QVERIFY(table.isPaintedWhole());
+        QVERIFY(clock.elapsed() < QCodecModuleLoad::kUnpaintedStartMs);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, QCodecModuleLoad::kUnpaintedStartMs + 10000);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY(clock.elapsed() >= QCodecModuleLoad::kUnpaintedStartMs * 95 / 100);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
     QCOMPARE(failed.count(), 0);
+    QCOMPARE(started.count(), 1);
 }
 
 void TestApplication::windowsAreRasterUnlessTheyHoldAGlView()

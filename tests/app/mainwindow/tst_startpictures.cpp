@@ -3,7 +3,9 @@
 // as it is built and first drawn decoded on workers, and lists no more than
 // it asks for; a picture a worker decoded is the one the file holds, at the
 // ratio it is drawn at; buttons hidden at start never decode theirs, and
-// decode it when first shown.
+// decode it when first shown (Stop's is decoded on a worker as the pointer
+// comes to Start, whose place it takes once clicked); the playback bar's
+// pictures are decoded on a worker once the window is painted.
 
 #include "appfixture.h"
 #include "testsupport.h"
@@ -45,6 +47,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void windowAsksForWhatItDecodesAhead();
+    void playbackBarPicturesFollowTheFirstPaint();
     void hiddenButtonDrawsItsPictureWhenFirstShown_data();
     void hiddenButtonDrawsItsPictureWhenFirstShown();
 
@@ -98,24 +101,36 @@ void TestStartPictures::windowAsksForWhatItDecodesAhead()
     }
 }
 
+void TestStartPictures::playbackBarPicturesFollowTheFirstPaint()
+{
+    const QString next = QIAnyUtil::getResourcePath() + QStringLiteral("/image/BottomWidget/btn_next.png");
+    QTRY_COMPARE(QJXPictureCache::decodedBy(next, 2), QJXPictureCache::DecodedBy::Worker);
+}
+
 void TestStartPictures::hiddenButtonDrawsItsPictureWhenFirstShown_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("picture");
-    // Hidden until a state needs them: Stop while recording, Restore when
-    // maximised, Pause while playing.
+    // The button whose place it takes, when a worker decodes its picture
+    // as the pointer comes to that one.
+    QTest::addColumn<QString>("replaced");
+    // Hidden until a state needs them: Stop while recording (in Start's
+    // place, under the pointer that clicked it), Restore when maximised,
+    // Pause while playing.
     QTest::newRow("stop recording") << "m_btnStopRecord"
-                                    << "/image/btn_stop_record.png";
+                                    << "/image/btn_stop_record.png"
+                                    << "m_btnStartRecord";
     QTest::newRow("restore") << "m_btnRestore"
-                             << "/image/btn_restore.png";
+                             << "/image/btn_restore.png" << QString();
     QTest::newRow("playback bar's pause") << "m_btnPause"
-                                          << "/image/BottomWidget/btn_pause.png";
+                                          << "/image/BottomWidget/btn_pause.png" << QString();
 }
 
 void TestStartPictures::hiddenButtonDrawsItsPictureWhenFirstShown()
 {
     QFETCH(QString, button);
     QFETCH(QString, picture);
+    QFETCH(QString, replaced);
     const QList<QJXBaseButton *> found = m_window->findChildren<QJXBaseButton *>(button);
     QCOMPARE(found.size(), 1);
     QJXBaseButton *hidden = found.first();
@@ -123,6 +138,12 @@ void TestStartPictures::hiddenButtonDrawsItsPictureWhenFirstShown()
     QVERIFY(!hidden->isVisible());
     QVERIFY(!hidden->isPictureDecoded());
     const QString path = QIAnyUtil::getResourcePath() + picture;
+    if (!replaced.isEmpty()) {
+        QCOMPARE(QJXPictureCache::decodedBy(path, 2), QJXPictureCache::DecodedBy::Nobody);
+        QTest::mouseMove(m_window->findChild<QWidget *>(replaced));
+        QTRY_COMPARE(QJXPictureCache::decodedBy(path, 2), QJXPictureCache::DecodedBy::Worker);
+        QVERIFY(!hidden->isPictureDecoded());
+    }
     const QImage file(path);
     QVERIFY(!file.isNull());
     QCOMPARE(hidden->size(), QSize(file.width() / 8, file.height() / 2));

@@ -2,8 +2,8 @@
 // sound server: the main window shows (a screenshot of the screen is kept),
 // the loop-back device is the default output while it runs, and SIGTERM
 // ends it the way an exit does: normally, with the previous default output
-// given back. FFmpeg comes into the process only after the recordings table
-// is painted, and a codec module that is missing or broken is told to the
+// given back. FFmpeg and libpulse come into the process only after the
+// recordings table is painted, and a codec module that is missing or broken is told to the
 // user and the log.
 
 #include "appfixture.h"
@@ -97,7 +97,8 @@ class TestProgram : public QObject
 private slots:
     void showsItsWindowAndGivesTheOutputBackOnSigterm();
     void codecLibrariesComeAfterTheTableIsPainted();
-    void missingOrBrokenCodecModuleIsToldAndEndsTheProgram();
+    void missingOrBrokenLibraryIsTold_data();
+    void missingOrBrokenLibraryIsTold();
     void damagedHistoryIsToldAtStart_data();
     void damagedHistoryIsToldAtStart();
 };
@@ -162,6 +163,8 @@ void TestProgram::codecLibrariesComeAfterTheTableIsPainted()
         QVERIFY2(start.contains("file=libQt5Widgets.so"), "the loader did not report what it maps");
         QVERIFY2(!start.contains("file=libavcodec.so"), "FFmpeg was loaded before the table was painted");
         QVERIFY2(!start.contains("file=libtag.so"), "TagLib was loaded before the table was painted");
+        if (VELMORA_PULSE_ON_FIRST_USE)
+            QVERIFY2(!start.contains("file=libpulse.so"), "libpulse was loaded before the table was painted");
     }
 
     // Left running, the program loads them on its own soon after.
@@ -170,7 +173,9 @@ void TestProgram::codecLibrariesComeAfterTheTableIsPainted()
     program.start(QStringLiteral(VELMORA_PROGRAM), QStringList());
     QVERIFY(program.waitForStarted(10000));
     // One after the other: a busy machine may look between the two.
-    QTRY_VERIFY_WITH_TIMEOUT(maps(program.processId(), "libavcodec.so") && maps(program.processId(), "libtag.so"),
+    QTRY_VERIFY_WITH_TIMEOUT(maps(program.processId(), "libavcodec.so")
+                                 && maps(program.processId(), "libtag.so")
+                                 && maps(program.processId(), "libpulse.so"),
                              30000);
     // The record's format, read from its file after the paint, is stored.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -182,10 +187,30 @@ void TestProgram::codecLibrariesComeAfterTheTableIsPainted()
     QCOMPARE(program.exitCode(), 0);
 }
 
-void TestProgram::missingOrBrokenCodecModuleIsToldAndEndsTheProgram()
+void TestProgram::missingOrBrokenLibraryIsTold_data()
 {
+    QTest::addColumn<bool>("codecModule");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("reason");
+    // The codec module the program looks for beside it; libpulse found
+    // first on the library path.
+    QTest::newRow("codec module missing") << true << QByteArray() << QByteArray("No such file or directory");
+    QTest::newRow("codec module no library")
+        << true << QByteArray("not a library") << QByteArray("file too short");
+    QTest::newRow("libpulse no library")
+        << false << QByteArray("not a library") << QByteArray("file too short");
+    QTest::newRow("libpulse another library") << false << QByteArray("zlib") << QByteArray("lacks pa_");
+}
+
+void TestProgram::missingOrBrokenLibraryIsTold()
+{
+    QFETCH(bool, codecModule);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, reason);
     if (QByteArray(VELMORA_CODEC_MODULE).isEmpty())
         QSKIP("this build links the codec layer into the program");
+    if (!codecModule && !VELMORA_PULSE_ON_FIRST_USE)
+        QSKIP("this build links libpulse into the program");
     // The program alone in a folder of its own: the module it looks for
     // beside it is missing, then a file that is no library.
     QTemporaryDir tree;
@@ -194,48 +219,64 @@ void TestProgram::missingOrBrokenCodecModuleIsToldAndEndsTheProgram()
     const QString module = QStringLiteral(VELMORA_CODEC_MODULE);
     const QString relative = QDir(QFileInfo(built).absolutePath()).relativeFilePath(module);
     QVERIFY(QDir().mkpath(tree.path() + QStringLiteral("/bin")));
-    const QString program = tree.path() + QStringLiteral("/bin/") + QFileInfo(built).fileName();
-    QVERIFY(QFile::copy(built, program));
-    const QString expected = QFileInfo(tree.path() + QStringLiteral("/bin/") + relative).absoluteFilePath();
+    const QString program = codecModule ? tree.path() + QStringLiteral("/bin/") + QFileInfo(built).fileName()
+                                        : built;
+    QVERIFY(!codecModule || QFile::copy(built, program));
+    const QString expected = codecModule
+                                 ? QFileInfo(tree.path() + QStringLiteral("/bin/") + relative).absoluteFilePath()
+                                 : tree.path() + QStringLiteral("/lib/libpulse.so.0");
     const QString log = QIAnyUtil::getAppDataPath() + QStringLiteral("/log.txt");
 
-    const QList<QPair<QByteArray, QByteArray>> cases = {
-        {QByteArray(), "No such file or directory"},
-        {QByteArray("not a library"), "file too short"},
-    };
-    for (const auto &[content, reason] : cases) {
-        if (!content.isEmpty()) {
-            QVERIFY(QDir().mkpath(QFileInfo(expected).absolutePath()));
-            QFile file(expected);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
-        }
-        QFile::remove(log);
-        QProcess run;
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(program, QStringList());
-        QVERIFY(run.waitForStarted(10000));
-        QByteArray out;
-        QTRY_VERIFY_WITH_TIMEOUT((out += run.readAll()).contains("codec module could not be loaded"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT((out += run.readAll()).contains(reason), 5000);
-        QVERIFY2(out.contains(expected.toUtf8()), out.constData());
-        QFile logFile(log);
-        QVERIFY(logFile.open(QIODevice::ReadOnly));
-        const QByteArray logged = logFile.readAll();
-        QVERIFY2(logged.contains(expected.toUtf8()) && logged.contains(reason), logged.constData());
-        QCOMPARE(run.state(), QProcess::Running);
-
-        // The message box waits for the user, who takes it with Return.
-        const QString box = messageBoxOf(run);
-        QVERIFY(!box.isEmpty());
-        const QString shot = TestSupport::screenshotDir() + QStringLiteral("/app_program_codec_module_%1.png")
-                                                                .arg(content.isEmpty() ? "missing" : "broken");
-        QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(shot));
-        QVERIFY(answerWithReturn(box));
-        QVERIFY(run.waitForFinished(20000));
-        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.exitCode(), 1);
+    if (content == "zlib") {
+        QVERIFY(QDir().mkpath(QFileInfo(expected).absolutePath()));
+        QVERIFY(QFile::copy(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1"), expected));
+    } else if (!content.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(expected).absolutePath()));
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
     }
+    QFile::remove(log);
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    if (!codecModule) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(expected).absolutePath());
+        run.setProcessEnvironment(env);
+    }
+    run.start(program, QStringList());
+    QVERIFY(run.waitForStarted(10000));
+    const QByteArray told = codecModule ? "codec module could not be loaded"
+                                        : "sound server's library could not be loaded";
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += run.readAll()).contains(told), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((out += run.readAll()).contains(reason), 5000);
+    const QByteArray named = codecModule ? expected.toUtf8() : QByteArray("libpulse.so.0");
+    QVERIFY2(out.contains(named), out.constData());
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QByteArray logged = logFile.readAll();
+    QVERIFY2(logged.contains(named) && logged.contains(reason), logged.constData());
+    QCOMPARE(run.state(), QProcess::Running);
+
+    // The message box waits for the user, who takes it with Return.
+    const QString box = messageBoxOf(run);
+    QVERIFY(!box.isEmpty());
+    const QString shot =
+        TestSupport::screenshotDir()
+        + QStringLiteral("/app_program_%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(shot));
+    QVERIFY(answerWithReturn(box));
+    // Without the codec layer the program ends; without the sound server's
+    // library it runs on (the library, conversions) until it is closed.
+    if (!codecModule) {
+        QCOMPARE(run.state(), QProcess::Running);
+        ::kill(pid_t(run.processId()), SIGTERM);
+    }
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), codecModule ? 1 : 0);
 }
 
 void TestProgram::damagedHistoryIsToldAtStart_data()

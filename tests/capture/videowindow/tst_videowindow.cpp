@@ -77,8 +77,8 @@ void TestVideoImageWindow::oneColourVideoRendersThroughThePlaybackEngine()
     JXQPlayObject engine;
     engine.setPlayWindows(&window);
     engine.SetPlayFile(clip, 0, 0);
-    // 4:3 letter-boxed into 320 × 240 fills it.
-    QCOMPARE(window.getVideoRect(), QRect(0, 0, 320, 240));
+    // 4:3 letter-boxed into 320 × 240 fills it, once the file is open.
+    QTRY_COMPARE_WITH_TIMEOUT(window.getVideoRect(), QRect(0, 0, 320, 240), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(display->frameSize() == QSize(160, 120), 5000);
     QTRY_COMPARE(display->pendingFrames(), 0);
     const QImage picture = display->grabFramebuffer();
