@@ -3,7 +3,8 @@
 // of one short MP3): start, record start, recognised tags, a stop whose tags
 // are written into the file, play a row (double click), seek, next track,
 // pause, the editor on a real one-hour file (until its file is read), a cut
-// converted there, the editor again, rename in the table, switching
+// converted there, its close (Cancel, until nothing of it is left), the
+// editor again, rename in the table, switching
 // entries, a ten-letter search typed a key at a time, sorting by every
 // column both ways (header clicks), deleting 1 and 1,000 selected rows,
 // deleting 1,000 rows a search found (scattered among the others), and
@@ -19,19 +20,22 @@
 // the step's action until it had completed and settled. Deleting or
 // removing rows is complete once the rows are gone from the table, the
 // files gone from the disk (when deleted) and History.xml says so, as read
-// by a thread of the benchmark; its time is printed too (when the written
-// file was seen, not counting that thread's read of it). With each ping the
+// by a thread of the benchmark; its time is printed too, from the click
+// that answered the question (when inotify told that the written file took
+// its name, not counting that thread's read of it). With each ping the
 // GUI thread's own processor time is read as it went out and as it was
 // answered, and each step prints the most the thread worked while one ping
 // waited ("stall CPU"): a busy machine stretches a stall, but not that.
 // Target: a stall under 50 ms and under 25 ms of the GUI thread's time in
 // each step (the exit status is 1 when a step is over either, 2 when one
-// did not complete).
+// did not complete). Another process (bench_app_outsidewatch) watches the
+// same window and History.xml's folder as the user's tools would; after
+// the table its stalls and write times are set against the benchmark's.
 //
 // Run it with a sound server and a display, e.g. through the tests' runner:
 //   tests/support/run-test.sh --sound --xvfb -- build/bin/bench_app_guistall
 //   bench_app_guistall [--records N] [--pause-ms P] [--ping-ms I] [--repair-minutes M] [--slow-read-ms R]
-//                      [--only start]
+//                      [--only start|play|delete|editor]
 // --records 10000 runs the smaller library (100,000 by default). --pause-ms
 // leaves P ms between the steps (2500 lets the history store's check of a
 // file it wrote a moment ago pass before the next step). --ping-ms pings
@@ -40,7 +44,10 @@
 // the play and seek steps. The killed recording, the one-hour file and the
 // short MP3 are made once with the ffmpeg tool and kept in the temporary
 // folder. --only start takes the two start steps alone (a run in a fraction
-// of the time, to repeat the start many times). At the end it prints where
+// of the time, to repeat the start many times); --only play takes them and
+// then the playback steps alone (play a row, seek, next track, pause);
+// --only delete takes the start steps and then the deletes; --only editor
+// the start steps and then the editor's. At the end it prints where
 // the GUI thread spent its longest runs of work after the start (15 ms of
 // its time or more), sampled from another thread (stallsampler.h), wherever
 // in the run they came.
@@ -85,27 +92,39 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -220,7 +239,10 @@ bool writeLibrary(const QString &historyPath, int count, const QString &folder)
 
 // Watches, on a thread of its own, that a set of recordings has left the
 // disk and History.xml (Gone), or only the playlist in History.xml
-// (LeftList); the GUI thread reads only the outcome.
+// (LeftList); the GUI thread reads only the outcome. History.xml is seen
+// written as the user's tools see it: inotify tells when a file takes its
+// name in its folder (or is closed after a write), and that file is then
+// read for what it says.
 class DiskCheck
 {
 public:
@@ -232,20 +254,26 @@ public:
     {
         for (const QString &path : paths)
             m_paths.insert(path.toStdString());
+        m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const QByteArray folder = QFile::encodeName(QFileInfo(historyPath).absolutePath());
+        if (m_watch < 0 || inotify_add_watch(m_watch, folder.constData(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+            std::fprintf(stderr, "History.xml's folder cannot be watched: %s\n", std::strerror(errno));
         m_thread = std::thread([this] { run(); });
     }
     ~DiskCheck()
     {
         m_stop = true;
         m_thread.join();
+        if (m_watch >= 0)
+            ::close(m_watch);
     }
     bool holds() const { return m_holds; }
     // When it came to hold (GuiPing::now()): the later of the files seen
     // gone and the written History.xml seen in place, not counting the
     // time this check then takes to read the file.
     qint64 heldAt() const { return m_heldAt; }
-    // Once it holds: when the files were seen gone, and the written
-    // History.xml seen in place.
+    // Once it holds: when the files were seen gone, and when History.xml
+    // took its name saying so.
     qint64 filesAt() const { return m_filesAt; }
     qint64 historyAt() const { return m_historyAt; }
 
@@ -254,21 +282,26 @@ private:
     {
         bool filesDone = m_expect != Gone;
         qint64 filesAt = GuiPing::now();
-        struct stat last = {};
+        const QByteArray name = QFileInfo(QFile::decodeName(m_history)).fileName().toUtf8();
         while (!m_stop && !m_holds) {
+            pollfd readable{m_watch, POLLIN, 0};
+            ::poll(&readable, 1, 20);
+            const qint64 seenAt = GuiPing::now();
+            bool written = false;
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t got; m_watch >= 0 && (got = ::read(m_watch, buffer, sizeof buffer)) > 0;) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                    written = written || (event->len > 0 && name == event->name);
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
+            }
             if (!filesDone) {
                 filesDone = std::none_of(m_paths.begin(), m_paths.end(),
                                          [](const std::string &p) { return ::access(p.c_str(), F_OK) == 0; });
                 filesAt = GuiPing::now();
             }
-            struct stat now = {};
-            const qint64 seenAt = GuiPing::now();
-            const bool changed = ::stat(m_history.constData(), &now) == 0
-                                 && (now.st_ino != last.st_ino || now.st_size != last.st_size
-                                     || now.st_mtim.tv_sec != last.st_mtim.tv_sec
-                                     || now.st_mtim.tv_nsec != last.st_mtim.tv_nsec);
-            if (changed) {
-                last = now;
+            if (written && !m_historyDone) {
                 m_historyDone = historySays();
                 if (m_historyDone)
                     m_historyAt = seenAt;
@@ -278,7 +311,6 @@ private:
                 m_heldAt = std::max(filesAt, m_historyAt);
                 m_holds = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
@@ -312,6 +344,7 @@ private:
     const QByteArray m_history;
     const Expect m_expect;
     std::unordered_set<std::string> m_paths;
+    int m_watch = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_holds{false};
     bool m_historyDone = false;
@@ -321,16 +354,29 @@ private:
     std::thread m_thread;
 };
 
-// When the disk said so, after the Delete key was pressed at `asked`.
-void printDiskTimes(const DiskCheck &check, qint64 asked, bool filesToo)
+// What a deletion's step saw, for the report to set against the outside
+// watch: when the question was answered and when History.xml was seen
+// written (GuiPing::now(); 0: not seen).
+struct DiskTimes
+{
+    QString step;
+    qint64 confirmedAt = 0;
+    qint64 historyAt = 0;
+};
+
+// When the disk said so, after the Delete key was pressed at `asked` and
+// the question answered at `confirmed`.
+void printDiskTimes(const DiskCheck &check, qint64 asked, qint64 confirmed, bool filesToo)
 {
     if (!check.holds())
         return;
+    const auto after = [](qint64 at, qint64 from) { return std::max<qint64>(at - from, 0) / 1e6; };
     if (filesToo)
-        std::printf("    files gone after %.0f ms, ", std::max<qint64>(check.filesAt() - asked, 0) / 1e6);
+        std::printf("    files gone after %.0f ms, ", after(check.filesAt(), confirmed));
     else
         std::printf("    ");
-    std::printf("History.xml written after %.0f ms\n", std::max<qint64>(check.historyAt() - asked, 0) / 1e6);
+    std::printf("History.xml written after %.0f ms (from the confirm click; %.0f ms from the Delete key)\n",
+                after(check.historyAt(), confirmed), after(check.historyAt(), asked));
     std::fflush(stdout);
 }
 
@@ -355,6 +401,14 @@ struct StepResult
     // system and touched again costs CPU that no code of the step shows.
     long faults = -1;
     bool done = false;
+    // The span measured (GuiPing::now()) and the GUI thread's processor
+    // time at its start, for the outside watch's figures; 0: none.
+    qint64 from = 0;
+    qint64 to = 0;
+    double cpuAtFromMs = 0;
+    // The outside watch's ping in that span, and the most CPU in one of its waits.
+    double outsideMs = -1;
+    double outsideCpuMs = -1;
 };
 
 // The calling thread's processor time in ms.
@@ -391,6 +445,21 @@ bool waitFor(const std::function<bool()> &pred, int timeoutMs)
     return true;
 }
 
+// Where a step's action was taken, for a step measured from there: a click
+// inside a modal dialog's loop (the dialog closed), whose outcome comes only
+// once the dialog's caller has gone on after it.
+struct Mark
+{
+    qint64 at = 0;
+    double cpuMs = 0;
+    long faults = 0;
+};
+
+Mark mark()
+{
+    return {GuiPing::now(), threadCpuMs(), threadFaults()};
+}
+
 class Steps
 {
 public:
@@ -406,19 +475,21 @@ public:
     // settleMs and calls then() (which may close what the action opened). The
     // step's stall is the worst ping from the action to the end of settling.
     // completedAt, when given, says when the step completed (GuiPing::now())
-    // better than the poll that saw it done.
+    // better than the poll that saw it done. began, when given, is where the
+    // step's action was taken before (see Mark).
     bool run(const QString &name, const std::function<void()> &act, const std::function<bool()> &done,
              int timeoutMs = 10000, int settleMs = 300, const std::function<void()> &then = {},
-             const std::function<qint64()> &completedAt = {})
+             const std::function<qint64()> &completedAt = {}, const Mark *began = nullptr)
     {
-        if (m_pauseMs > 0 && !m_goOn)
+        if (m_pauseMs > 0 && !m_goOn && !began)
             idle(m_pauseMs);
         m_goOn = false;
         StepResult result;
         result.name = name;
-        const qint64 start = GuiPing::now();
-        const double cpuAtStart = threadCpuMs();
-        const long faultsAtStart = threadFaults();
+        const Mark at = began ? *began : mark();
+        const qint64 start = at.at;
+        const double cpuAtStart = at.cpuMs;
+        const long faultsAtStart = at.faults;
         qint64 doneAt = -1;
         bool finished = false;
         QEventLoop loop;
@@ -441,6 +512,9 @@ public:
             const qint64 completed = result.done && completedAt ? std::min(completedAt(), doneAt) : doneAt;
             result.doneMs = result.done ? (std::max(completed, start) - start) / 1e6 : -1;
             const qint64 worstAt = measure(result, start, now, cpuAtStart);
+            result.from = start;
+            result.to = now;
+            result.cpuAtFromMs = cpuAtStart;
             result.guiCpuMs = threadCpuMs() - cpuAtStart;
             result.faults = threadFaults() - faultsAtStart;
             m_results.push_back(result);
@@ -711,16 +785,28 @@ public:
                 return;
             m_timer.stop();
             m_answered = true;
+            m_clickedAt = GuiPing::now();
             QTest::mouseClick(button, Qt::LeftButton);
         });
         m_timer.start();
     }
     bool answered() const { return m_answered; }
+    // When the button was clicked (GuiPing::now()).
+    qint64 clickedAt() const { return m_clickedAt; }
 
 private:
     QTimer m_timer;
     bool m_answered = false;
+    qint64 m_clickedAt = 0;
 };
+
+QAbstractButton *buttonWithText(QWidget *in, const QString &text)
+{
+    for (QAbstractButton *button : in->findChildren<QAbstractButton *>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
 
 QAbstractButton *buttonWithTip(QWidget *in, const QString &tip)
 {
@@ -761,6 +847,120 @@ int firstRecordRun(const Table &table, int count, const QString &folder)
     return -1;
 }
 
+// Another process (bench_app_outsidewatch) pings the window as a window
+// manager does and watches History.xml's folder with inotify, as the user's
+// own tools would; its figures are read once the steps are over and set
+// against the benchmark's own.
+class OutsideWatch
+{
+public:
+    ~OutsideWatch() { stop(); }
+    bool start(QWidget *window, const QString &historyPath, int pingMs)
+    {
+        // Spawned, not forked: a fork of a process holding 100,000 rows
+        // leaves each of its pages to be copied or taken back on its next
+        // write, on the GUI thread, in the steps being measured.
+        const QByteArray program =
+            QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_app_outsidewatch"));
+        const QList<QByteArray> args = {program,
+                                        "--pid",
+                                        QByteArray::number(QCoreApplication::applicationPid()),
+                                        "--window",
+                                        QByteArray::number(qulonglong(window->winId())),
+                                        "--folder",
+                                        QFile::encodeName(QFileInfo(historyPath).absolutePath()),
+                                        "--name",
+                                        QFile::encodeName(QFileInfo(historyPath).fileName()),
+                                        "--ping-ms",
+                                        QByteArray::number(pingMs)};
+        std::vector<char *> argv;
+        for (const QByteArray &arg : args)
+            argv.push_back(const_cast<char *>(arg.constData()));
+        argv.push_back(nullptr);
+        if (!m_output.open()) {
+            std::fprintf(stderr, "no outside watch: %s\n", qPrintable(m_output.errorString()));
+            return false;
+        }
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) {
+            std::fprintf(stderr, "no outside watch: %s\n", std::strerror(errno));
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, m_output.handle(), 1);
+        const int failed = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        if (failed) {
+            ::close(input[1]);
+            m_pid = 0;
+            std::fprintf(stderr, "no outside watch: %s\n", std::strerror(failed));
+            return false;
+        }
+        m_input = input[1];
+        m_startedAt = GuiPing::now();
+        return true;
+    }
+    // When it began to watch (GuiPing::now()).
+    qint64 startedAt() const { return m_startedAt; }
+    // Ends the watch and hands its pings to ping; false when it gave none.
+    bool finish(GuiPing &ping)
+    {
+        if (!stop())
+            return false;
+        m_output.seek(0);
+        bool pinged = false;
+        for (const QByteArray &line : m_output.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 5 && fields.at(0) == "ping") {
+                ping.addOutsidePing(fields.at(1).toLongLong(), fields.at(2).toLongLong(),
+                                    fields.at(3).toLongLong(), fields.at(4).toLongLong());
+                pinged = true;
+            } else if (fields.size() == 3 && fields.at(0) == "written") {
+                m_written << fields.at(1).toLongLong();
+            }
+        }
+        return pinged;
+    }
+    // The first time History.xml took its name at or after `from`; 0: never.
+    qint64 writtenAfter(qint64 from) const
+    {
+        for (qint64 at : m_written)
+            if (at >= from)
+                return at;
+        return 0;
+    }
+
+private:
+    // Its input closed, the watch writes its figures and ends; true when it
+    // ended of itself within 30 s.
+    bool stop()
+    {
+        if (m_pid <= 0)
+            return false;
+        ::close(m_input);
+        m_input = -1;
+        const pid_t pid = std::exchange(m_pid, 0);
+        int status = 0;
+        for (int waited = 0; waited < 30000; waited += 10) {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return false;
+    }
+
+    QTemporaryFile m_output;
+    pid_t m_pid = 0;
+    int m_input = -1;
+    qint64 m_startedAt = 0;
+    QVector<qint64> m_written;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -773,7 +973,9 @@ int main(int argc, char *argv[])
     int slowReadMs = 0;
     int pauseMs = 0;
     int pingMs = 15;
-    bool startOnly = false;
+    // Only the start (--only start), or the start and then the playback (--only play), the deletes
+    // (--only delete) or the editor (--only editor).
+    QByteArray only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray value(argv[i + 1]);
         if (qstrcmp(argv[i], "--records") == 0)
@@ -787,7 +989,7 @@ int main(int argc, char *argv[])
         else if (qstrcmp(argv[i], "--ping-ms") == 0)
             pingMs = std::max(1, value.toInt());
         else if (qstrcmp(argv[i], "--only") == 0)
-            startOnly = value == "start";
+            only = value;
     }
     constexpr double kLimitMs = 50;
     // The GUI thread's own time in any one stall.
@@ -856,6 +1058,46 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     Steps steps(ping, pauseMs);
     std::unique_ptr<MainWindow> made;
+    OutsideWatch outside;
+    QVector<DiskTimes> diskTimes;
+    // The steps as the outside watch saw them, against the benchmark's own
+    // figures: a stall or a write time more than 10 ms apart is marked.
+    const auto reportOutside = [&] {
+        if (!outside.finish(ping)) {
+            std::printf("\n(no outside watch)\n");
+            return;
+        }
+        std::printf(
+            "\nThe same steps seen from another process (bench_app_outsidewatch: _NET_WM_PING every %d ms, "
+            "the GUI thread's CPU read from /proc, History.xml by inotify)\n",
+            pingMs);
+        std::printf("  %-62s %10s %10s %10s %10s\n", "step", "stall", "outside", "stall CPU", "outside");
+        const auto ms = [](double v) { return v < 0 ? QStringLiteral("-") : QString::number(v, 'f', 1); };
+        int apart = 0;
+        for (const StepResult &s : steps.results()) {
+            // Steps begun before it watched are not set against it.
+            if (s.from < outside.startedAt())
+                continue;
+            const double stall = std::max(s.postedMs, s.windowManagerMs);
+            const double seen = ping.worstMs(GuiPing::Outside, s.from, s.to);
+            const double cpu = ping.worstCpuMs(GuiPing::Outside, s.from, s.to, qint64(s.cpuAtFromMs * 1e6));
+            const bool disagrees = std::abs(seen - stall) > 10;
+            apart += disagrees ? 1 : 0;
+            std::printf("  %-62s %10s %10s %10s %10s%s\n", qPrintable(s.name), qPrintable(ms(stall)),
+                        qPrintable(ms(seen)), qPrintable(ms(s.stallCpuMs)), qPrintable(ms(cpu)),
+                        disagrees ? "  MORE THAN 10 ms APART" : "");
+        }
+        for (const DiskTimes &d : diskTimes) {
+            const qint64 seen = outside.writtenAfter(d.confirmedAt);
+            const auto after = [&d](qint64 at) { return at ? (at - d.confirmedAt) / 1e6 : -1.0; };
+            const bool disagrees = !d.historyAt || !seen || std::abs(after(seen) - after(d.historyAt)) > 10;
+            apart += disagrees ? 1 : 0;
+            std::printf("  %-62s History.xml written after the confirm click: %s ms, outside %s ms%s\n",
+                        qPrintable(d.step), qPrintable(ms(after(d.historyAt))), qPrintable(ms(after(seen))),
+                        disagrees ? "  MORE THAN 10 ms APART" : "");
+        }
+        std::printf("  %d figure(s) more than 10 ms apart\n", apart);
+    };
     // The table of the steps taken; the exit status.
     const auto report = [&] {
         std::printf("\nGUI thread's longest stall per step, pinged every %d ms from outside its event loop\n"
@@ -889,6 +1131,7 @@ int main(int argc, char *argv[])
                     qPrintable(ms(worst)), over, kLimitMs, incomplete);
         std::printf("  %-62s %10s ms; %d step(s) over %.0f ms (holds under load)\n",
                     "most GUI-thread CPU in one stall", qPrintable(ms(worstCpu)), overCpu, kCpuLimitMs);
+        reportOutside();
         sampler.print(15);
         std::fflush(stdout);
         made.reset();
@@ -912,6 +1155,7 @@ int main(int argc, char *argv[])
         [&] { return made->isVisible(); }, 1000, 0);
     MainWindow &window = *made;
     ping.startWindowManager(&window);
+    outside.start(&window, historyPath, pingMs);
     // The table is made in the turns after the window.
     Table table(window);
     const int listed = records + 2 + (killed.isEmpty() ? 0 : 1);
@@ -922,82 +1166,15 @@ int main(int argc, char *argv[])
             return window.isControlsReady() && window.inputSelector()->devicesReady() && table.rows() == listed;
         },
         120000, 500);
-    if (startOnly)
-        return report();
-    sampler.start();
-
-    // Record two seconds; the song heard is recognised on the way.
-    Ui::MainWindow *ui = window.form();
-    steps.run(
-        QStringLiteral("record start"), [&] { QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton); },
-        // Until it records: the sources and the file open on a worker.
-        [&] { return window.isRecording() && !window.recordObject()->isStarting(); }, 5000);
-    waitFor([&] { return window.recordObject()->recordedTime() >= 1000000; }, 10000);
-    const QString recordedAs = window.recordObject()->outputPath();
-    JXRecognizerAudioTagInfo song;
-    song.title = "Bench Song";
-    song.artist = "Bench Band";
-    song.album = "Bench Album";
-    steps.run(
-        QStringLiteral("tags recognised while recording"), [&] { Reach::recognise(window, song); },
-        [&] { return table.rowNamed(QStringLiteral("Bench Song")) >= 0; }, 5000, 200);
-    waitFor([&] { return window.recordObject()->recordedTime() >= 2000000; }, 10000);
-    const QString recorded = folder + QStringLiteral("Bench Song.") + QFileInfo(recordedAs).suffix();
-    // The file is completed, tagged and named on a worker: the step lasts
-    // until its row follows.
-    steps.run(
-        QStringLiteral("record stop (tags written, file named after them)"),
-        [&] { QTest::mouseClick(ui->m_btnStopRecord, Qt::LeftButton); },
-        [&] {
-            return !window.isRecording() && !window.recordObject()->isFinishing()
-                   && QFileInfo::exists(recorded) && table.rowNamed(QStringLiteral("Bench Song")) >= 0;
-        },
-        10000);
-
-    // Play the long file from its row, seek in it, go to the next track, pause.
-    Reach::slowReads(slowReadMs);
-    QPlayControlWgt *bar = window.playControl();
-    QJXBaseSlider *slider = bar->positionSlider();
-    const int longRow = table.rowNamed(QStringLiteral("long tone"));
-    steps.run(
-        QStringLiteral("play a row (double click)"), [&] { table.doubleClick(longRow); },
-        [&] { return bar->isPlaying() && bar->currentFile() == longFile && slider->value() > 0; }, 10000, 500);
-    // Five moves of the slider, as a click on it makes them.
-    int moved = 0;
-    steps.run(
-        QStringLiteral("seek (5 moves)"),
-        [&] {
-            for (double at : {0.5, 0.2, 0.8, 0.35, 0.6}) {
-                emit slider->sendProgressValue(at);
-                const double target = slider->maximum() * at;
-                if (waitFor([&] { return std::abs(slider->value() - target) < slider->maximum() * 0.05; }, 5000))
-                    ++moved;
-                settle(200);
-            }
-        },
-        [&] { return moved == 5; }, 30000);
-    Reach::slowReads(0);
-    steps.run(
-        QStringLiteral("next track (the bar's Next)"),
-        [&] {
-            if (QAbstractButton *next = buttonWithTip(bar, QStringLiteral("Next")))
-                QTest::mouseClick(next, Qt::LeftButton);
-        },
-        [&] { return bar->isPlaying() && !bar->currentFile().isEmpty() && bar->currentFile() != longFile; },
-        10000, 500);
-    steps.run(
-        QStringLiteral("pause (the bar's Pause)"),
-        [&] {
-            if (QAbstractButton *pause = buttonWithTip(bar, QStringLiteral("Pause")))
-                QTest::mouseClick(pause, Qt::LeftButton);
-        },
-        [&] { return !bar->isPlaying(); }, 5000);
-
     // Open the editor on the one-hour file (until its file is read);
-    // convert its first second there. Then open it again.
+    // convert its first second there; close it with Cancel (until nothing
+    // of it is left). Then open and close it again.
     const auto openEditor = [&](const QString &name, bool convert) {
         const int hourRow = table.rowNamed(QStringLiteral("one hour session"));
         const QModelIndex hourIndex = table.model()->index(hourRow, Table::kName);
+        QPointer<QVideoEditingDlg> opened;
+        Mark cancelled;
+        bool clicked = false;
         steps.run(
             name,
             [&] {
@@ -1013,6 +1190,7 @@ int main(int argc, char *argv[])
                 QVideoEditingDlg *dialog = Reach::editDialog(window);
                 if (!dialog)
                     return;
+                opened = dialog;
                 if (convert && dialog->isFileLoaded() && dialog->fileError().isEmpty()) {
                     bool segment = false;
                     const QMetaObject::Connection c = QObject::connect(
@@ -1026,29 +1204,142 @@ int main(int argc, char *argv[])
                         [&] { emit dialog->emitConvertFile(config, false); }, [&] { return segment; }, 30000);
                     QObject::disconnect(c);
                 }
-                dialog->reject();
+                // The step after this one is the close, measured from the click.
+                cancelled = mark();
+                clicked = true;
+                if (QAbstractButton *cancel = buttonWithText(dialog, QStringLiteral("Cancel")))
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                else
+                    dialog->reject();
             });
+        if (!clicked) {
+            steps.skip(name + QStringLiteral(": close (Cancel)"));
+            return;
+        }
+        // The dialog's modal loop has returned: the close goes on until no
+        // part of the dialog is left.
+        steps.run(
+            name + QStringLiteral(": close (Cancel)"), [] {}, [&] { return opened.isNull(); }, 10000, 500, {},
+            {}, &cancelled);
     };
-    openEditor(QStringLiteral("open the editor (one-hour file)"), true);
-    openEditor(QStringLiteral("open the editor again"), false);
+    const auto editorSteps = [&] {
+        openEditor(QStringLiteral("open the editor (one-hour file)"), true);
+        openEditor(QStringLiteral("open the editor again"), false);
+    };
+    if (only == "start")
+        return report();
+    if (only == "editor") {
+        sampler.start();
+        editorSteps();
+        return report();
+    }
+    sampler.start();
+    // --only delete: the start, then the deletes alone; --only play: the
+    // start, then the playback steps alone.
+    const bool everyStep = only != "delete";
+    const bool playOnly = only == "play";
 
-    // Rename the recording in its cell: the name's editor, the new name typed, Enter.
-    const QString renamed = folder + QStringLiteral("Bench renamed.") + QFileInfo(recorded).suffix();
-    steps.run(
-        QStringLiteral("rename (typed in the cell, Enter)"),
-        [&] {
-            const int row = table.rowNamed(QStringLiteral("Bench Song"));
-            table.click(row);
-            table.view()->edit(table.model()->index(row, Table::kName));
-            auto *editor = table.view()->viewport()->findChild<QLineEdit *>();
-            if (!editor)
-                return;
-            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(editor, QStringLiteral("Bench renamed"));
-            QTest::keyClick(editor, Qt::Key_Return);
-        },
-        [&] { return QFileInfo::exists(renamed) && table.rowNamed(QStringLiteral("Bench renamed")) >= 0; },
-        10000);
+    if (everyStep) {
+        // Record two seconds; the song heard is recognised on the way.
+        Ui::MainWindow *ui = window.form();
+        QString recorded;
+        const auto recordSteps = [&] {
+            // The pointer comes to Start before it clicks it, as a user's does (a
+            // click alone brings no Enter event).
+            QTest::mouseMove(ui->m_btnStartRecord);
+            settle(300);
+            steps.run(
+                QStringLiteral("record start"), [&] { QTest::mouseClick(ui->m_btnStartRecord, Qt::LeftButton); },
+                // Until it records: the sources and the file open on a worker.
+                [&] { return window.isRecording() && !window.recordObject()->isStarting(); }, 5000);
+            waitFor([&] { return window.recordObject()->recordedTime() >= 1000000; }, 10000);
+            const QString recordedAs = window.recordObject()->outputPath();
+            JXRecognizerAudioTagInfo song;
+            song.title = "Bench Song";
+            song.artist = "Bench Band";
+            song.album = "Bench Album";
+            steps.run(
+                QStringLiteral("tags recognised while recording"), [&] { Reach::recognise(window, song); },
+                [&] { return table.rowNamed(QStringLiteral("Bench Song")) >= 0; }, 5000, 200);
+            waitFor([&] { return window.recordObject()->recordedTime() >= 2000000; }, 10000);
+            recorded = folder + QStringLiteral("Bench Song.") + QFileInfo(recordedAs).suffix();
+            // The file is completed, tagged and named on a worker: the step lasts
+            // until its row follows.
+            steps.run(
+                QStringLiteral("record stop (tags written, file named after them)"),
+                [&] { QTest::mouseClick(ui->m_btnStopRecord, Qt::LeftButton); },
+                [&] {
+                    return !window.isRecording() && !window.recordObject()->isFinishing()
+                           && QFileInfo::exists(recorded) && table.rowNamed(QStringLiteral("Bench Song")) >= 0;
+                },
+                10000);
+        };
+        if (!playOnly)
+            recordSteps();
+
+        // Play the long file from its row, seek in it, go to the next track, pause.
+        Reach::slowReads(slowReadMs);
+        QPlayControlWgt *bar = window.playControl();
+        QJXBaseSlider *slider = bar->positionSlider();
+        const int longRow = table.rowNamed(QStringLiteral("long tone"));
+        steps.run(
+            QStringLiteral("play a row (double click)"), [&] { table.doubleClick(longRow); },
+            [&] { return bar->isPlaying() && bar->currentFile() == longFile && slider->value() > 0; }, 10000,
+            500);
+        // Five moves of the slider, as a click on it makes them.
+        int moved = 0;
+        steps.run(
+            QStringLiteral("seek (5 moves)"),
+            [&] {
+                for (double at : {0.5, 0.2, 0.8, 0.35, 0.6}) {
+                    emit slider->sendProgressValue(at);
+                    const double target = slider->maximum() * at;
+                    if (waitFor([&] { return std::abs(slider->value() - target) < slider->maximum() * 0.05; },
+                                5000))
+                        ++moved;
+                    settle(200);
+                }
+            },
+            [&] { return moved == 5; }, 30000);
+        Reach::slowReads(0);
+        steps.run(
+            QStringLiteral("next track (the bar's Next)"),
+            [&] {
+                if (QAbstractButton *next = buttonWithTip(bar, QStringLiteral("Next")))
+                    QTest::mouseClick(next, Qt::LeftButton);
+            },
+            [&] { return bar->isPlaying() && !bar->currentFile().isEmpty() && bar->currentFile() != longFile; },
+            10000, 500);
+        steps.run(
+            QStringLiteral("pause (the bar's Pause)"),
+            [&] {
+                if (QAbstractButton *pause = buttonWithTip(bar, QStringLiteral("Pause")))
+                    QTest::mouseClick(pause, Qt::LeftButton);
+            },
+            [&] { return !bar->isPlaying(); }, 5000);
+        if (playOnly)
+            return report();
+
+        editorSteps();
+
+        // Rename the recording in its cell: the name's editor, the new name typed, Enter.
+        const QString renamed = folder + QStringLiteral("Bench renamed.") + QFileInfo(recorded).suffix();
+        steps.run(
+            QStringLiteral("rename (typed in the cell, Enter)"),
+            [&] {
+                const int row = table.rowNamed(QStringLiteral("Bench Song"));
+                table.click(row);
+                table.view()->edit(table.model()->index(row, Table::kName));
+                auto *editor = table.view()->viewport()->findChild<QLineEdit *>();
+                if (!editor)
+                    return;
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(editor, QStringLiteral("Bench renamed"));
+                QTest::keyClick(editor, Qt::Key_Return);
+            },
+            [&] { return QFileInfo::exists(renamed) && table.rowNamed(QStringLiteral("Bench renamed")) >= 0; },
+            10000);
+    }
     const int all = table.rows();
     const int onPlaylist = (records + 4) / 5;
 
@@ -1059,43 +1350,45 @@ int main(int argc, char *argv[])
             name, [&] { table.clickEntry(entry); },
             [&] { return changes->seen() && (expected < 0 || table.rows() == expected); }, 10000);
     };
-    switchTo(QStringLiteral("switch to Latest Recordings"), QStringLiteral("Latest Recordings"), -1);
-    switchTo(QStringLiteral("switch to a playlist (1 record in 5)"), kPlaylist, onPlaylist);
-    switchTo(QStringLiteral("switch back to All Recordings"), QStringLiteral("All Recordings"), all);
-
-    // A ten-letter search typed at a typist's pace, then cleared.
-    const QString query = QStringLiteral("Artist 299");
-    int found = 0;
-    for (int i = 0; i < records + 2; ++i)
-        found += i % 300 == 299 ? 1 : 0;
     QLineEdit *search = table.search();
-    QTest::mouseClick(search, Qt::LeftButton);
-    steps.run(
-        QStringLiteral("search typed (10 keys, 150 ms apart)"),
-        [&] {
-            for (const QChar c : query) {
-                QTest::keyClick(search, c.toLatin1());
-                settle(150);
-            }
-        },
-        [&] { return search->text() == query && table.rows() == found; }, 10000);
-    steps.run(
-        QStringLiteral("search cleared (Ctrl+A, Backspace)"),
-        [&] {
-            QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(search, Qt::Key_Backspace);
-        },
-        [&] { return search->text().isEmpty() && table.rows() == all; }, 10000);
+    if (everyStep) {
+        switchTo(QStringLiteral("switch to Latest Recordings"), QStringLiteral("Latest Recordings"), -1);
+        switchTo(QStringLiteral("switch to a playlist (1 record in 5)"), kPlaylist, onPlaylist);
+        switchTo(QStringLiteral("switch back to All Recordings"), QStringLiteral("All Recordings"), all);
 
-    // Sort by every column both ways.
-    for (int column = 1; column <= 6; ++column) {
-        for (int turn = 0; turn < 2; ++turn) {
-            auto changes = std::make_shared<ModelChanges>(table.model());
-            QHeaderView *header = table.view()->horizontalHeader();
-            steps.run(
-                QStringLiteral("sort by %1 (header click %2)").arg(table.headerText(column)).arg(turn + 1),
-                [&] { table.clickHeader(column); },
-                [&] { return changes->seen() && header->sortIndicatorSection() == column; }, 20000);
+        // A ten-letter search typed at a typist's pace, then cleared.
+        const QString query = QStringLiteral("Artist 299");
+        int found = 0;
+        for (int i = 0; i < records + 2; ++i)
+            found += i % 300 == 299 ? 1 : 0;
+        QTest::mouseClick(search, Qt::LeftButton);
+        steps.run(
+            QStringLiteral("search typed (10 keys, 150 ms apart)"),
+            [&] {
+                for (const QChar c : query) {
+                    QTest::keyClick(search, c.toLatin1());
+                    settle(150);
+                }
+            },
+            [&] { return search->text() == query && table.rows() == found; }, 10000);
+        steps.run(
+            QStringLiteral("search cleared (Ctrl+A, Backspace)"),
+            [&] {
+                QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(search, Qt::Key_Backspace);
+            },
+            [&] { return search->text().isEmpty() && table.rows() == all; }, 10000);
+
+        // Sort by every column both ways.
+        for (int column = 1; column <= 6; ++column) {
+            for (int turn = 0; turn < 2; ++turn) {
+                auto changes = std::make_shared<ModelChanges>(table.model());
+                QHeaderView *header = table.view()->horizontalHeader();
+                steps.run(
+                    QStringLiteral("sort by %1 (header click %2)").arg(table.headerText(column)).arg(turn + 1),
+                    [&] { table.clickHeader(column); },
+                    [&] { return changes->seen() && header->sortIndicatorSection() == column; }, 20000);
+            }
         }
     }
 
@@ -1121,7 +1414,9 @@ int main(int argc, char *argv[])
                 return rowsGone(answer.answered() && table.rows() == before - 1, rowsGoneAt) && check.holds();
             },
             60000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
-        printDiskTimes(check, asked, true);
+        printDiskTimes(check, asked, answer.clickedAt(), true);
+        diskTimes.push_back(
+            {QStringLiteral("delete 1 row"), answer.clickedAt(), check.holds() ? check.historyAt() : 0});
     }
 
     // Many rows: a click, a shift-click 999 rows on, the Delete key, then
@@ -1164,7 +1459,8 @@ int main(int argc, char *argv[])
                        && check.holds();
             },
             600000, 300, {}, [&] { return std::max(rowsGoneAt, check.heldAt()); });
-        printDiskTimes(check, asked, !fromPlaylist);
+        printDiskTimes(check, asked, answer.clickedAt(), !fromPlaylist);
+        diskTimes.push_back({taking, answer.clickedAt(), check.holds() ? check.historyAt() : 0});
     };
     takeMany(false);
 

@@ -1,4 +1,5 @@
 #include "guiping.h"
+#include "wmpinglink.h"
 
 #include "clockns.h"
 
@@ -152,15 +153,6 @@ private:
     PingLog &m_log;
 };
 
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 } // namespace
 
 struct GuiPing::Probes
@@ -169,8 +161,8 @@ struct GuiPing::Probes
     // The GUI thread's processor-time clock, read from the probes' threads.
     clockid_t guiCpu = CLOCK_THREAD_CPUTIME_ID;
     std::atomic<bool> stop{false};
-    PingLog logs[3];
-    bool running[3] = {false, false, false};
+    PingLog logs[4];
+    bool running[4] = {false, false, false, false};
     std::unique_ptr<PingReceiver> receiver;
     std::thread posted;
     std::thread windowManager;
@@ -289,17 +281,10 @@ bool GuiPing::startWindowManager(QWidget *window)
         xcb_disconnect(c);
         return false;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screen && screens.rem; ++i)
-        xcb_screen_next(&screens);
-    const xcb_window_t root = screens.data->root;
-    // Qt answers to the root window, to those who listen for the root's own
-    // changes or redirect its children's (the window manager): anyone may
-    // listen.
-    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t protocols = internAtom(c, "WM_PROTOCOLS");
-    const xcb_atom_t ping = internAtom(c, "_NET_WM_PING");
+    const WmPingLink link = WmPingLink::listen(c, screen);
+    const xcb_window_t root = link.root;
+    const xcb_atom_t protocols = link.protocols;
+    const xcb_atom_t ping = link.ping;
     const auto id = xcb_window_t(window->winId());
     m->running[WindowManager] = true;
     m->running[XServer] = true;
@@ -311,6 +296,14 @@ bool GuiPing::startWindowManager(QWidget *window)
 bool GuiPing::runs(Probe probe) const
 {
     return m->running[probe];
+}
+
+void GuiPing::addOutsidePing(qint64 sent, qint64 answered, qint64 cpuSent, qint64 cpuAnswered)
+{
+    m->running[Outside] = true;
+    const quint32 seq = m->logs[Outside].sent(sent, cpuSent);
+    if (answered >= 0)
+        m->logs[Outside].answered(seq, answered, cpuAnswered);
 }
 
 double GuiPing::worstMs(Probe probe, qint64 from, qint64 to, qint64 *worstAt) const

@@ -25,7 +25,9 @@ class QWidget;
 class GuiPing
 {
 public:
-    enum Probe { Posted = 0, WindowManager = 1, XServer = 2 };
+    // Outside: the window manager's ping sent by another process
+    // (bench_app_outsidewatch), its pings handed over with addOutsidePing.
+    enum Probe { Posted = 0, WindowManager = 1, XServer = 2, Outside = 3 };
 
     explicit GuiPing(int intervalMs = 15);
     ~GuiPing();
@@ -39,6 +41,9 @@ public:
     // display cannot be reached.
     bool startWindowManager(QWidget *window);
     bool runs(Probe probe) const;
+    // A ping of the Outside probe, on now()'s clock (answered -1: never),
+    // with the GUI thread's processor time as that process read it.
+    void addOutsidePing(qint64 sent, qint64 answered, qint64 cpuSent, qint64 cpuAnswered);
 
     // A steady clock in nanoseconds, the one the pings are stamped with.
     static qint64 now();

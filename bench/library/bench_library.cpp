@@ -3,9 +3,11 @@
 // shown and sorted by created time both ways (on a worker). Prints
 // milliseconds per step for 10,000 and 100,000 recordings, then what some
 // of the rows' own work costs the GUI thread there: the keys a sort takes
-// to its worker, 1,000 master rows found by their paths, and a playlist of
-// one record in five shown with its copies made anew. Runs in a private
-// data folder; QT_QPA_PLATFORM=offscreen is used when unset.
+// to its worker, 1,000 master rows found by their paths, a playlist of one
+// record in five shown with its copies made anew and "All Recordings"
+// again (the longest turn of each), and a row added at the top of the
+// shown rows against one at their end. Runs in a private data folder;
+// QT_QPA_PLATFORM=offscreen is used when unset.
 
 #include "testsupport.h"
 
@@ -20,13 +22,16 @@
 #include "library/qlibraryplaylistwgt.h"
 #include "library/qlibraryrows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -85,9 +90,18 @@ void run(const QString &root, int count)
     const qint64 parse = timer.restart();
     QLibraryPlayListWgt panel;
     QFileListWgt table;
-    // The history is read on a worker: the load lasts until its rows joined.
-    while (!table.loader()->historyLoaded())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The history is read on a worker: the load lasts until its rows joined
+    // and the table was told them all (a part a turn); the longest turn of
+    // the GUI thread meanwhile.
+    QElapsedTimer oneTurn;
+    double longestTurn = 0;
+    while (!table.loader()->historyLoaded() || table.rows().untold() > 0) {
+        oneTurn.start();
+        if (QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents))
+            longestTurn = std::max(longestTurn, oneTurn.nsecsElapsed() / 1e6);
+        else
+            QThread::msleep(1);
+    }
     const qint64 load = timer.restart();
     LibraryConnections::connectPanelAndTable(&panel, &table);
     panel.SetTBViewCurrentIndex(1);
@@ -105,9 +119,10 @@ void run(const QString &root, int count)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     const qint64 sort = timer.restart();
-    std::printf("%6d recordings: load %5lld ms (of which reading History.xml %lld ms), show the entry "
-                "%4lld ms, first paint %3lld ms, sort twice %5lld ms; %d of %d rows shown\n",
-                count, load, parse, entry, show, sort, table.sortModel()->rowCount(), records);
+    std::printf(
+        "%6d recordings: load %5lld ms (of which reading History.xml %lld ms; its longest turn %.1f "
+        "ms), show the entry %4lld ms, first paint %3lld ms, sort twice %5lld ms; %d of %d rows shown\n",
+        count, load, parse, longestTurn, entry, show, sort, table.sortModel()->rowCount(), records);
 
     // The rows' own share of a few steps, on the GUI thread.
     const QLibraryRows &rows = table.rows();
@@ -139,21 +154,46 @@ void run(const QString &root, int count)
         std::printf("%6d recordings: the playlist is not listed\n", count);
         return;
     }
-    std::vector<double> shownMs;
+    // The copies are made, and the rows told to the table, a part per turn
+    // of the event loop: the longest turn (what the window waits for) and
+    // all of them until the table shows every row.
+    const auto inTurns = [&](const std::function<void()> &act, int shownRows, std::vector<double> &longest,
+                             std::vector<double> &whole) {
+        QElapsedTimer clock;
+        clock.start();
+        part.restart();
+        act();
+        double most = part.nsecsElapsed() / 1e6;
+        while (table.sortModel()->rowCount() != shownRows || table.rows().untold() > 0) {
+            part.restart();
+            QCoreApplication::processEvents();
+            most = std::max(most, part.nsecsElapsed() / 1e6);
+        }
+        longest.push_back(most);
+        whole.push_back(clock.nsecsElapsed() / 1e6);
+    };
+    const auto spread = [](std::vector<double> &ms) {
+        std::sort(ms.begin(), ms.end());
+        return QStringLiteral("min %1 median %2 max %3")
+            .arg(ms.front(), 0, 'f', 1)
+            .arg(ms[ms.size() / 2], 0, 'f', 1)
+            .arg(ms.back(), 0, 'f', 1);
+    };
+    const int onList = (count + 4) / 5;
+    const int everyRow = int(rows.all().size());
+    std::vector<double> listTurn, listWhole, allTurn, allWhole;
     for (int turn = 0; turn < 7; ++turn) {
         // What a change to the rows does to the entry.
         const_cast<QLibraryRows &>(table.rows()).entries().markStale(kPlaylist.toStdString());
-        part.restart();
-        panel.SetTBViewCurrentIndex(listRow);
-        QApplication::processEvents();
-        shownMs.push_back(part.nsecsElapsed() / 1e6);
-        panel.SetTBViewCurrentIndex(1);
-        QApplication::processEvents();
+        inTurns([&] { panel.SetTBViewCurrentIndex(listRow); }, onList, listTurn, listWhole);
+        inTurns([&] { panel.SetTBViewCurrentIndex(1); }, everyRow, allTurn, allWhole);
     }
-    std::sort(shownMs.begin(), shownMs.end());
-    std::printf(
-        "%6d recordings: the playlist shown with its %d copies made, min %.1f median %.1f max %.1f ms\n",
-        count, (count + 4) / 5, shownMs.front(), shownMs[shownMs.size() / 2], shownMs.back());
+    std::printf("%6d recordings: the playlist shown with its %d copies made: its longest turn %s ms, "
+                "until every row is shown %s ms\n",
+                count, onList, qPrintable(spread(listTurn)), qPrintable(spread(listWhole)));
+    std::printf("%6d recordings: All Recordings shown again: its longest turn %s ms, until every row is "
+                "shown %s ms\n",
+                count, qPrintable(spread(allTurn)), qPrintable(spread(allWhole)));
 
     // What every step that changes the shown rows ends with: the table painted whole.
     QWidget *viewport = table.tableView()->viewport();
@@ -167,6 +207,34 @@ void run(const QString &root, int count)
     std::printf("%6d recordings: the shown rows painted (%dx%d), min %.2f median %.2f max %.2f ms\n", count,
                 viewport->width(), viewport->height(), paintMs.front(), paintMs[paintMs.size() / 2],
                 paintMs.back());
+
+    // A new row at the top of the shown rows (a recording started) and one
+    // at their end: what the lists, the model, the proxy and the view do
+    // for it, the repaint left out.
+    QLibraryRows &owner = const_cast<QLibraryRows &>(table.rows());
+    std::vector<double> topMs, endMs;
+    for (int turn = 0; turn < 21; ++turn) {
+        for (const bool top : {true, false}) {
+            auto *row = new QAudioFileChunk;
+            const QString name = QStringLiteral("added-%1.mp3").arg(turn);
+            row->SetFileName(name.toStdString());
+            row->SetFilePath((folder + QLatin1Char('/') + name).toStdString());
+            row->SetCreateTime(top ? "01-01-2099 10:00" : "01-01-1990 10:00");
+            part.restart();
+            owner.addRow(row);
+            (top ? topMs : endMs).push_back(part.nsecsElapsed() / 1e6);
+            QApplication::processEvents();
+            owner.forgetRow(row);
+            delete row;
+            QApplication::processEvents();
+        }
+    }
+    std::sort(topMs.begin(), topMs.end());
+    std::sort(endMs.begin(), endMs.end());
+    std::printf("%6d recordings: a row added at the top, min %.3f median %.3f max %.3f ms; at the end, "
+                "min %.3f median %.3f max %.3f ms\n",
+                count, topMs.front(), topMs[topMs.size() / 2], topMs.back(), endMs.front(),
+                endMs[endMs.size() / 2], endMs.back());
 }
 } // namespace
 
