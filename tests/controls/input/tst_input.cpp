@@ -669,23 +669,26 @@ void TestInputSelector::followsTheServerWithoutStallingTheGuiThread()
     QVERIFY(waitFor([&] { return !menuTexts(*selector).contains(QStringLiteral("Headset Microphone")); }));
     QVERIFY(waitFor([&] { return !listsOutput(*selector, "probe_headset"); }));
 
+    const qint64 longest = probe.longestMs();
+    qInfo("longest stall of the GUI thread: %lld ms, %lld ms of it running; longest wait %lld ms (it waited "
+          "%lld ms on the run queue in all; a thread doing nothing else woke up to %lld ms late within one "
+          "tick)",
+          longest, probe.ranInLongestMs(), probe.longestWaitMs(), probe.waitedMs(), probe.lateMs());
+    // It never waits: not on the sound server, nor on a thread that does.
+    // (Read before the menu's first popup, whose window is made with the
+    // display server's answers and, for a window that may hold GL, the GL
+    // libraries loaded: neither is the sound server's.) Its own
+    // work is bounded loosely: on a virtual machine a processor taken away
+    // for a while counts as time the thread ran.
+    const qint64 waited = probe.longestWaitMs();
+    QVERIFY2(waited < 50, qPrintable(QStringLiteral("the GUI thread waited for %1 ms").arg(waited)));
+    QVERIFY2(longest < 300, qPrintable(QStringLiteral("the GUI thread stalled for %1 ms").arg(longest)));
     // Clicking the device button opens the menu built from the last reading.
     auto *button = selector->findChild<QJXBaseButton *>(QStringLiteral("m_btnDevice"));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(waitFor([&] { return selector->deviceMenu()->isVisible(); }));
     selector->deviceMenu()->hide();
 
-    const qint64 longest = probe.longestMs();
-    qInfo("longest stall of the GUI thread: %lld ms, %lld ms of it running; longest wait %lld ms (it waited "
-          "%lld ms on the run queue in all; a thread doing nothing else woke up to %lld ms late within one "
-          "tick)",
-          longest, probe.ranInLongestMs(), probe.longestWaitMs(), probe.waitedMs(), probe.lateMs());
-    // It never waits: not on the server, nor on a thread that does. Its own
-    // work is bounded loosely: on a virtual machine a processor taken away
-    // for a while counts as time the thread ran.
-    const qint64 waited = probe.longestWaitMs();
-    QVERIFY2(waited < 50, qPrintable(QStringLiteral("the GUI thread waited for %1 ms").arg(waited)));
-    QVERIFY2(longest < 300, qPrintable(QStringLiteral("the GUI thread stalled for %1 ms").arg(longest)));
     // Giving the output back at the end is the one wait, and it is done by then.
     selector.reset();
     QCOMPARE(TestSupport::serverDefault(), QByteArray("system_sound"));
