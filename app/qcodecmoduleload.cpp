@@ -59,28 +59,33 @@ void QCodecModuleLoad::start()
     emit started();
 }
 
+namespace {
+
+void showLoadFailure(QWidget *window, const char *what, const char *text, const QString &reason)
+{
+    qCCritical(lcApp, "%s could not be loaded: %s", what, qPrintable(reason));
+    QJXMessageBox::ShowMessage(window, QCoreApplication::translate("QCodecModuleLoad", text).arg(reason),
+                               QString(), QJXMessageBox::Error, QJXMessageBox::OkButton);
+}
+
+} // namespace
+
 void reportCodecModuleFailure(QWidget *window, const QString &reason)
 {
-    qCCritical(lcApp, "The codec module could not be loaded: %s", qPrintable(reason));
-    QJXMessageBox::ShowMessage(
-        window,
-        QCoreApplication::translate("QCodecModuleLoad",
-                                    "Velmora cannot record, play or convert: its codec module "
-                                    "could not be loaded.\n%1\nPlease install the program again.")
-            .arg(reason),
-        QString(), QJXMessageBox::Error, QJXMessageBox::OkButton);
+    showLoadFailure(window, "The codec module",
+                    QT_TRANSLATE_NOOP("QCodecModuleLoad",
+                                      "Velmora cannot record, play or convert: its codec module "
+                                      "could not be loaded.\n%1\nPlease install the program again."),
+                    reason);
     QCoreApplication::exit(1);
 }
 
 void reportSoundLibraryFailure(QWidget *window, const QString &reason)
 {
-    qCCritical(lcApp, "The sound server's library could not be loaded: %s", qPrintable(reason));
-    QJXMessageBox::ShowMessage(
-        window,
-        QCoreApplication::translate("QCodecModuleLoad",
-                                    "Velmora cannot record or play: the sound server's library "
-                                    "could not be loaded.\n%1\nPlease install libpulse (the PulseAudio "
-                                    "client library) and start the program again.")
-            .arg(reason),
-        QString(), QJXMessageBox::Error, QJXMessageBox::OkButton);
+    showLoadFailure(window, "The sound server's library",
+                    QT_TRANSLATE_NOOP("QCodecModuleLoad",
+                                      "Velmora cannot record or play: the sound server's library "
+                                      "could not be loaded.\n%1\nPlease install libpulse (the PulseAudio "
+                                      "client library) and start the program again."),
+                    reason);
 }
