@@ -132,8 +132,8 @@ enum class PieceParse { Parsed, Stopped, Whole };
 
 // Parses the file a piece at a time, so that it is never held whole beside
 // its parsed form: the store's own plain form by the quick reader, any
-// other by the stream reader, which reads it again from its start. digest
-// gets the digest of the bytes parsed.
+// other by the stream reader, which reads it again from its start. digest,
+// when given, gets the digest of the bytes parsed.
 PieceParse parseInPieces(const QString &file, HistoryDocument &parsed, const std::function<bool()> &goOn,
                          QByteArray *digest)
 {
@@ -142,10 +142,11 @@ PieceParse parseInPieces(const QString &file, HistoryDocument &parsed, const std
         if (pieces.opening().status != StateFile::Status::Read)
             return PieceParse::Whole;
         QCryptographicHash sum(kDigest);
-        const HistoryDocument::More more = [&pieces, &sum](QByteArray &into) {
+        const HistoryDocument::More more = [&pieces, &sum, digest](QByteArray &into) {
             const int at = into.size();
             const bool drawn = pieces.next(into, kPieceBytes);
-            sum.addData(into.constData() + at, into.size() - at);
+            if (digest)
+                sum.addData(into.constData() + at, into.size() - at);
             return drawn;
         };
         QString reason;
@@ -166,7 +167,8 @@ PieceParse parseInPieces(const QString &file, HistoryDocument &parsed, const std
             qCInfo(lcCommon) << "History:" << file << "is read whole: reading it in pieces failed";
             return PieceParse::Whole;
         }
-        *digest = sum.result();
+        if (digest)
+            *digest = sum.result();
         return PieceParse::Parsed;
     }
     return PieceParse::Whole;
@@ -674,14 +676,14 @@ bool QVideoSettingXml::loadHistory(HistoryDocument &doc, bool createMissing,
     {
         HistoryDocument parsed;
         QByteArray digest;
-        switch (parseInPieces(file, parsed, goOn, &digest)) {
+        // A trusted signature tells every later change; only a file written
+        // just now needs its digest to be told apart, and only then are the
+        // bytes summed as they are read.
+        const bool digestWanted = !StateFile::signatureTrusted(before, startedAt);
+        switch (parseInPieces(file, parsed, goOn, digestWanted ? &digest : nullptr)) {
         case PieceParse::Stopped:
             return false;
         case PieceParse::Parsed:
-            // A trusted signature tells every later change; only a file
-            // written just now needs its digest to be told apart.
-            if (StateFile::signatureTrusted(before, startedAt))
-                digest.clear();
             adoptParsed(file, generation, parsed, before, startedAt, digest, doc);
             return true;
         case PieceParse::Whole:

@@ -1075,7 +1075,8 @@ private slots:
         QTest::addColumn<QString>("form");
         for (const char *form :
              {"own", "own, written just now", "UTF-16 with a declaration", "markup between the records",
-              "an entry longer than a piece", "the same bytes written again", "another copy's change"})
+              "an entry longer than a piece", "the same bytes written again",
+              "the same bytes written again after a read just after a write", "another copy's change"})
             QTest::newRow(form) << QString(form);
     }
 
@@ -1105,8 +1106,13 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("velmora.common.debug=true"));
         const auto debugOff = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         const QString readWhole = "Read whole: " + history();
-        if (form == "the same bytes written again") {
+        if (form.startsWith("the same bytes written again")) {
             // Told by their digest: the history held is kept, nothing parsed.
+            // A file read right after it was written is summed as it is read.
+            if (form != "the same bytes written again") {
+                QVERIFY(writeAsAtStart(bytes));
+                QCOMPARE(QVideoSettingXml::analysisConvertedInfo(), records);
+            }
             QVERIFY(writeSettled(history(), bytes));
             LoggedMessages logged;
             int entriesParsed = 0;
