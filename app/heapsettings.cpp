@@ -1,5 +1,7 @@
 #include "app/heapsettings.h"
 
+#include "common/heapwarm.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -19,4 +21,8 @@ void HeapSettings::apply()
     // thread's among them (bench_heap).
     mallopt(M_MXFAST, 0);
 #endif
+    // The window's allocations up to its first paint (about 3 MB) take
+    // pages mapped in one call.
+    HeapWarm::keepFreedPages();
+    HeapWarm::map(std::size_t(3) << 20);
 }

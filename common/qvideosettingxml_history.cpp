@@ -6,6 +6,7 @@
 #include "common/qvideosettingxml.h"
 
 #include "common/commonlog.h"
+#include "common/heapwarm.h"
 #include "common/historydocument.h"
 #include "common/historywriter.h"
 #include "common/statefile.h"
@@ -141,6 +142,10 @@ PieceParse parseInPieces(const QString &file, HistoryDocument &parsed, const std
         StateFile::PieceReader pieces(file, StateFile::kMaxHistoryBytes);
         if (pieces.opening().status != StateFile::Status::Read)
             return PieceParse::Whole;
+        // The parsed form and the rows made from it on this thread take
+        // about four fifths of the file's size.
+        if (plain)
+            HeapWarm::map(std::size_t(pieces.size()) / 5 * 4);
         QCryptographicHash sum(kDigest);
         const HistoryDocument::More more = [&pieces, &sum, digest](QByteArray &into) {
             const int at = into.size();

@@ -206,8 +206,7 @@ StateFile::Reading StateFile::read(const QString &path, qint64 maxBytes)
 StateFile::PieceReader::PieceReader(const QString &path, qint64 maxBytes)
     : m_maxBytes(maxBytes)
 {
-    qint64 size = 0;
-    m_fd = openChecked(path, maxBytes, m_opening, size);
+    m_fd = openChecked(path, maxBytes, m_opening, m_size);
 }
 
 StateFile::PieceReader::~PieceReader()

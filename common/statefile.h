@@ -74,9 +74,12 @@ public:
         // file and once a read failed or the file grew past the limit.
         bool next(QByteArray &into, int pieceBytes);
         bool failed() const { return m_failed; }
+        // The size of the file when it was opened.
+        qint64 size() const { return m_size; }
 
     private:
         Reading m_opening;
+        qint64 m_size = 0;
         qint64 m_maxBytes;
         qint64 m_read = 0;
         int m_fd = -1;
