@@ -1,5 +1,7 @@
 #include "widgetkit/qjxpicturecache.h"
 
+#include "common/heapwarm.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
@@ -49,6 +51,13 @@ QImage decode(Cache &c, const Key &key)
     }
     const QString &path = key.first;
     const qreal devicePixelRatio = key.second;
+    // A large picture's pixels take pages of this thread's heap mapped in
+    // one call (the window's background: four hundred pages).
+    constexpr qint64 kLargeBytes = 256 * 1024;
+    const QSize size = QJXPictureCache::sizeOf(path);
+    const qint64 pixelBytes = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
+    if (pixelBytes >= kLargeBytes)
+        HeapWarm::map(std::size_t(pixelBytes));
     QImage image(path);
     if (!image.isNull())
         image.setDevicePixelRatio(devicePixelRatio);
