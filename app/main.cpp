@@ -16,7 +16,11 @@
 #include "library/qfilelistwgt.h"
 #include "platform/audio/pulsecontext.h"
 #include "platform/audio/pulselibrary.h"
+#include "widgetkit/qjxpicturecache.h"
+#include "widgetkit/qkitstyle.h"
 #include "widgetkit/views/quianyutiliy.h"
+
+#include <QtConcurrent>
 
 #include <cstdio>
 #include <memory>
@@ -50,6 +54,7 @@ int main(int argc, char *argv[])
     // device agent's thread makes: not before the window's first paint.
     PulseLibrary::holdUntilReleased();
     KeyApplication app(argc, argv);
+    QApplication::setStyle(new QKitStyle);
     QTerminationWatcher termination;
     int code = 0;
     bool libraryLost = false;
@@ -58,7 +63,12 @@ int main(int argc, char *argv[])
         // FFmpeg and TagLib load off the start: on a worker, once the library's
         // rows are painted (the history is read after the window's first paint).
         QCodecModuleLoad codecLoad;
-        QObject::connect(&codecLoad, &QCodecModuleLoad::started, &app, [] { PulseLibrary::release(); });
+        QObject::connect(&codecLoad, &QCodecModuleLoad::started, &app, [] {
+            PulseLibrary::release();
+            // The start's pictures are PNGs, read without the image plugins;
+            // loaded now, a cover or thumbnail of another format finds them.
+            QtConcurrent::run(&QJXPictureCache::loadPlugins);
+        });
         QObject::connect(&codecLoad, &QCodecModuleLoad::failed, window.get(),
                          [&window](const QString &reason) { reportCodecModuleFailure(window.get(), reason); });
         QObject::connect(&codecLoad, &QCodecModuleLoad::soundLibraryFailed, window.get(),

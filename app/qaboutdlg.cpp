@@ -7,6 +7,7 @@
 #include "commonutils/rzcomutils.h"
 #include "widgetkit/qinitctrlstyle.h"
 #include "widgetkit/qjxbasebutton.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -103,7 +104,8 @@ void QAboutDlg::paintEvent(QPaintEvent *event)
 {
     QJXDialogEx::paintEvent(event);
     QPainter painter(this);
-    const QPixmap logo(QIAnyUtil::getResourcePath() + QStringLiteral("/image/common/no_title_logo.png"));
+    const QPixmap logo = QPixmap::fromImage(QJXPictureCache::read(
+        QIAnyUtil::getResourcePath() + QStringLiteral("/image/common/no_title_logo.png")));
     if (!logo.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize size = logo.size().scaled(80, 80, Qt::KeepAspectRatio);

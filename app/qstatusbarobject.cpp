@@ -1,6 +1,7 @@
 #include "app/qstatusbarobject.h"
 
 #include "app/applog.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -141,5 +142,6 @@ void QStatusbarObject::updateIcon()
         return;
     const QString path = m_viewShown && !m_alternateIconPath.isEmpty() ? m_alternateIconPath
                                                                        : m_iconPath;
-    m_icon->setIcon(path.isEmpty() ? QGuiApplication::windowIcon() : QIcon(path));
+    m_icon->setIcon(path.isEmpty() ? QGuiApplication::windowIcon()
+                                   : QIcon(QPixmap::fromImage(QJXPictureCache::read(path))));
 }

@@ -2,6 +2,7 @@
 
 #include "capture/firstdisplaydelay.h"
 #include "capture/screenwindowlist.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QCursor>
 #include <QFileInfo>
@@ -116,7 +117,7 @@ void AreaSelectionView::setKeepScaleResize(bool keep)
 
 void AreaSelectionView::setArrowImageForPath(const QString &path)
 {
-    QImage image(path);
+    QImage image = QJXPictureCache::read(path);
     if (image.isNull())
         return;
     image.setDevicePixelRatio(2.0);

@@ -1,4 +1,5 @@
 #include "capture/imgborderview.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +16,7 @@ ImgItemView::ImgItemView(QWidget *parent) : QWidget(parent)
 
 void ImgItemView::setItemImage(const QString &path)
 {
-    setImage(QImage(path));
+    setImage(QJXPictureCache::read(path));
 }
 
 void ImgItemView::setImage(const QImage &image)
@@ -67,7 +68,7 @@ void ImgBorderView::setImage(const QImage &image)
 
 void ImgBorderView::setBackgroundImage(const QString &path)
 {
-    setImage(QImage(path));
+    setImage(QJXPictureCache::read(path));
 }
 
 void ImgBorderView::setGridViewInfo(const QSize &upLeft, const QSize &upRight, const QSize &downLeft,

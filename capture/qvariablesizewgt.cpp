@@ -1,6 +1,7 @@
 #include "capture/qvariablesizewgt.h"
 
 #include "widgetkit/qbaseimagedraw.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -79,7 +80,7 @@ void QVariableSizeWgt::setArrowImage(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
-    m_arrow = QImage(path);
+    m_arrow = QJXPictureCache::read(path);
     m_arrow.setDevicePixelRatio(2.0);
     update();
 }

@@ -13,6 +13,7 @@
 #include "widgetkit/qinitctrlstyle.h"
 #include "widgetkit/qjxbaseprogress.h"
 #include "widgetkit/qjxmenu.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QAction>
 #include <QCursor>
@@ -409,12 +410,14 @@ void SelectRecordInputWgt::InitDeviceMenu()
     }
     ReleaseAction();
 
-    auto *system = new QAction(QIcon(resource(QStringLiteral("/image/icon_device_system.png"))),
+    auto *system = new QAction(QIcon(QPixmap::fromImage(QJXPictureCache::read(
+                                   resource(QStringLiteral("/image/icon_device_system.png"))))),
                                QStringLiteral("System Audio"), nullptr);
     system->setData(-1);
     m_listDeviceAction.append(system);
     bool defaultListed = false;
-    const QIcon mic(resource(QStringLiteral("/image/icon_device_mic.png")));
+    const QIcon mic(
+        QPixmap::fromImage(QJXPictureCache::read(resource(QStringLiteral("/image/icon_device_mic.png")))));
     const int defaultInput = m_devices.defaultIndex(true);
     for (int i = 0; i < m_devices.count(true); ++i) {
         const char *name = m_devices.name(true, i);

@@ -193,7 +193,7 @@ void QBaseDrawWidget::setLogoImage(const QString &path)
     d->logo = QImage();
     if (!d->owner || !QFile::exists(path))
         return;
-    setLogoImage(QImage(path));
+    setLogoImage(QJXPictureCache::read(path));
 }
 
 void QBaseDrawWidget::setLogoImage(const QImage &image)

@@ -1,6 +1,7 @@
 #include "widgetkit/qcheckboxcombobox.h"
 
 #include "widgetkit/qcomboboxcheckbox.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QFile>
 #include <QImage>
@@ -42,8 +43,8 @@ void QCheckboxCombobox::setCheckImage(QString checked, QString unchecked)
         return;
     delete d->checked;
     delete d->unchecked;
-    d->checked = new QImage(checked);
-    d->unchecked = new QImage(unchecked);
+    d->checked = new QImage(QJXPictureCache::read(checked));
+    d->unchecked = new QImage(QJXPictureCache::read(unchecked));
 }
 
 void QCheckboxCombobox::setItemCheckboxable(bool on)

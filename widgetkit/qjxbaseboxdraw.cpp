@@ -1,6 +1,7 @@
 #include "widgetkit/qjxbaseboxdraw.h"
 
 #include "widgetkit/qbaseimagedraw.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -58,11 +59,11 @@ void QJXBaseBoxDraw::setCheckImage(QString checked, QString unchecked, QString p
 {
     if (!QFile::exists(checked))
         return;
-    QImage on(checked);
-    QImage off(unchecked);
+    QImage on = QJXPictureCache::read(checked);
+    QImage off = QJXPictureCache::read(unchecked);
     QImage mixed;
     if (!partial.isEmpty())
-        mixed = QImage(partial);
+        mixed = QJXPictureCache::read(partial);
     setCheckImage(&on, &off, partial.isEmpty() || mixed.isNull() ? nullptr : &mixed, unused,
                   twoFrames, true);
 }
@@ -107,7 +108,7 @@ void QJXBaseBoxDraw::setBtnIcon(QString path)
     if (!QFile::exists(path))
         return;
     delete d->icon;
-    d->icon = new QImage(path);
+    d->icon = new QImage(QJXPictureCache::read(path));
     d->icon->setDevicePixelRatio(2);
 }
 

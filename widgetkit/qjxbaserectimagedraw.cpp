@@ -85,7 +85,7 @@ bool QJXBaseRectImageDraw::setRectIcon(QString path)
     d->icon = nullptr;
     if (!QFile::exists(path))
         return false;
-    d->icon = new QImage(path);
+    d->icon = new QImage(QJXPictureCache::read(path));
     d->icon->setDevicePixelRatio(2);
     updateOwner();
     return true;

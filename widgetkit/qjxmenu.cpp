@@ -1,4 +1,5 @@
 #include "widgetkit/qjxmenu.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QEvent>
 #include <QFile>
@@ -69,7 +70,7 @@ QImage QJXMenu::loadImage(const QString &path)
 {
     if (!QFile::exists(path))
         return QImage();
-    QImage image(path);
+    QImage image = QJXPictureCache::read(path);
     if (!image.isNull())
         image.setDevicePixelRatio(2);
     return image;

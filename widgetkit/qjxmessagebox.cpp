@@ -1,5 +1,6 @@
 #include "widgetkit/qjxmessagebox.h"
 
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/widgetkitlog.h"
 
 #include "widgetkit/qbaseimagedraw.h"
@@ -276,7 +277,7 @@ void QJXMessageBox::initIcon()
     const QString path = iconPath(m_icon);
     if (path.isEmpty())
         return;
-    m_iconImage = new QImage(QVeAnyUtiliy::getResourcePath() + path);
+    m_iconImage = new QImage(QJXPictureCache::read(QVeAnyUtiliy::getResourcePath() + path));
     m_iconImage->setDevicePixelRatio(2);
 }
 

@@ -3,6 +3,7 @@
 
 #include "widgetkit/qbaseimagedraw.h"
 #include "widgetkit/qjxbasebutton.h"
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/qveanyutiliy.h"
 #include "widgetkit/qwindowcompositing.h"
 #include "widgetkit/qwindowplacement.h"
@@ -51,7 +52,7 @@ void QJXMessageDlg::setBackgroundImage(const QString &path)
 {
     QString normalised = path;
     normalised.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    m_background = QImage(normalised);
+    m_background = QJXPictureCache::read(normalised);
     m_background.setDevicePixelRatio(2);
     const rectSize corner { m_background.width() / 3, m_background.height() / 3 };
     for (rectSize &c : m_corners)
@@ -214,7 +215,7 @@ void QJXMessageDlg::InitIcon()
         path = QStringLiteral("/pic/Success.png");
     else
         return;
-    m_icon.reset(new QPixmap(m_resourcePath + path));
+    m_icon.reset(new QPixmap(QPixmap::fromImage(QJXPictureCache::read(m_resourcePath + path))));
     m_icon->setDevicePixelRatio(2);
 }
 

@@ -43,24 +43,48 @@ Cache &cache()
     return instance;
 }
 
+// A PNG names its size in its first chunk, right after the signature: an
+// invalid size for anything else.
+QSize pngSize(const QByteArray &head)
+{
+    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (head.size() < 24 || !head.startsWith(QByteArray(kSignature, 8)) || head.mid(12, 4) != "IHDR")
+        return QSize();
+    const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
+    const QSize size(int(qFromBigEndian<quint32>(bytes + 16)), int(qFromBigEndian<quint32>(bytes + 20)));
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+// As QImage(path) reads it; a PNG by the built-in reader, told its format:
+// guessing, the reader would load every image plugin first to ask each.
+QImage readPicture(const QString &path, bool mapPixels)
+{
+    QFile file(path);
+    const QSize size = file.open(QIODevice::ReadOnly) ? pngSize(file.peek(24)) : QSize();
+    if (!size.isValid()) {
+        file.close();
+        return QImage(path);
+    }
+    // A large picture's pixels take pages of this thread's heap mapped in
+    // one call (the window's background: four hundred pages).
+    constexpr qint64 kLargeBytes = 256 * 1024;
+    const qint64 pixelBytes = qint64(size.width()) * size.height() * 4;
+    if (mapPixels && pixelBytes >= kLargeBytes)
+        HeapWarm::map(std::size_t(pixelBytes));
+    QImageReader reader(&file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QImage decode(Cache &c, const Key &key)
 {
     {
         QMutexLocker locked(&c.lock);
         ++c.decodes[key];
     }
-    const QString &path = key.first;
-    const qreal devicePixelRatio = key.second;
-    // A large picture's pixels take pages of this thread's heap mapped in
-    // one call (the window's background: four hundred pages).
-    constexpr qint64 kLargeBytes = 256 * 1024;
-    const QSize size = QJXPictureCache::sizeOf(path);
-    const qint64 pixelBytes = size.isValid() ? qint64(size.width()) * size.height() * 4 : 0;
-    if (pixelBytes >= kLargeBytes)
-        HeapWarm::map(std::size_t(pixelBytes));
-    QImage image(path);
+    QImage image = readPicture(key.first, true);
     if (!image.isNull())
-        image.setDevicePixelRatio(devicePixelRatio);
+        image.setDevicePixelRatio(key.second);
     return image;
 }
 
@@ -147,21 +171,25 @@ QImage QJXPictureCache::held(const QString &path, qreal devicePixelRatio)
     return found->image;
 }
 
+QImage QJXPictureCache::read(const QString &path)
+{
+    return readPicture(path, false);
+}
+
+void QJXPictureCache::loadPlugins()
+{
+    // Asking which formats can be read loads each plugin to ask it.
+    QImageReader::supportedImageFormats();
+}
+
 QSize QJXPictureCache::sizeOf(const QString &path)
 {
-    // A PNG names its size in its first chunk, right after the signature.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QSize();
-    const QByteArray head = file.read(24);
-    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-    if (head.size() == 24 && head.startsWith(QByteArray(kSignature, 8)) && head.mid(12, 4) == "IHDR") {
-        const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
-        const QSize size(int(qFromBigEndian<quint32>(bytes + 16)), int(qFromBigEndian<quint32>(bytes + 20)));
-        if (size.width() > 0 && size.height() > 0)
-            return size;
-        return QSize();
-    }
+    const QSize size = pngSize(file.read(24));
+    if (size.isValid())
+        return size;
     file.close();
     return QImageReader(path).size();
 }

@@ -30,6 +30,12 @@ public:
     static QImage picture(const QString &path, qreal devicePixelRatio);
     // The picture when it is held already, else a null image; never decodes.
     static QImage held(const QString &path, qreal devicePixelRatio);
+    // The picture file at `path` read as QImage(path) reads it, uncached; a
+    // PNG is read without loading the image plugins.
+    static QImage read(const QString &path);
+    // Loads the image plugins on the calling thread, so that the first read
+    // of another format does not load them where it is asked.
+    static void loadPlugins();
     // The size in pixels of the picture at `path`, from its file's header
     // (a PNG's is read without decoding it); invalid when it cannot be read.
     static QSize sizeOf(const QString &path);

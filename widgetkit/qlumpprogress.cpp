@@ -1,6 +1,7 @@
 #include "widgetkit/qlumpprogress.h"
 
 #include "widgetkit/qbaseimagedraw.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -38,7 +39,7 @@ void QLumpProgress::setTopLumpColor(QColor color)
 
 void QLumpProgress::setBottomImage(QString path)
 {
-    m_bottomImage = QImage(path);
+    m_bottomImage = QJXPictureCache::read(path);
     if (m_bottomImage.isNull())
         return;
     m_bottomImage.setDevicePixelRatio(2);
@@ -48,7 +49,7 @@ void QLumpProgress::setBottomImage(QString path)
 
 void QLumpProgress::setTopImage(QString path)
 {
-    m_topImage = QImage(path);
+    m_topImage = QJXPictureCache::read(path);
     if (m_topImage.isNull())
         return;
     m_topImage.setDevicePixelRatio(2);

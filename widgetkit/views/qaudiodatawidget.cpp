@@ -1,6 +1,7 @@
 #include "widgetkit/views/qaudiodatawidget.h"
 
 #include "widgetkit/qbaseimagedraw.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -77,7 +78,7 @@ QAudioDataWidget::~QAudioDataWidget() = default;
 
 void QAudioDataWidget::setAudioLogo(const QString &path)
 {
-    QPixmap logo(path);
+    QPixmap logo = QPixmap::fromImage(QJXPictureCache::read(path));
     logo.setDevicePixelRatio(2);
     m_logo = logo;
     update();

@@ -1,5 +1,6 @@
 #include "qbaseiconlistdelegate.h"
 
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/views/ibasechunk.h"
 #include "widgetkit/views/qdelegatecontrol.h"
 #include "widgetkit/views/qjxitemroles.h"
@@ -124,7 +125,7 @@ QImage QBaseIconListDelegate::tileImage(const QModelIndex &index)
     if (!memory.isNull())
         return memory;
     const QString path = index.data(Qt::DecorationRole).toString();
-    return path.isEmpty() ? QImage() : QImage(path);
+    return path.isEmpty() ? QImage() : QJXPictureCache::read(path);
 }
 
 void QBaseIconListDelegate::fitImage(int drawType, const QSize &imagePixels, const QRect &target,
@@ -186,7 +187,7 @@ void QBaseIconListDelegate::drawImage(QPainter *painter, const QStyleOptionViewI
     }
     const QString overlayPath = index.data(QJXItemRole::OverlayImage).toString();
     if (!overlayPath.isEmpty()) {
-        QImage overlay(overlayPath);
+        QImage overlay = QJXPictureCache::read(overlayPath);
         if (!overlay.isNull()) {
             overlay.setDevicePixelRatio(2);
             painter->setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -1,6 +1,7 @@
 #include "qcheckheaderview.h"
 
 #include "widgetkit/qjxcheckbox.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -32,7 +33,7 @@ bool QCheckHeaderView::loadPixmap(QPixmap *&target, const QString &path)
     target = nullptr;
     if (!QFileInfo::exists(path))
         return false;
-    target = new QPixmap(path);
+    target = new QPixmap(QPixmap::fromImage(QJXPictureCache::read(path)));
     target->setDevicePixelRatio(2);
     return target->width() != 0;
 }
@@ -62,7 +63,7 @@ bool QCheckHeaderView::setOrderFlagsImage(const QString &path)
     m_orderAscending = m_orderDescending = nullptr;
     if (!QFileInfo::exists(path))
         return false;
-    QImage picture(path);
+    const QImage picture = QJXPictureCache::read(path);
     if (picture.isNull() || picture.width() == 0)
         return false;
     m_orderAscending = new QPixmap(QPixmap::fromImage(picture));

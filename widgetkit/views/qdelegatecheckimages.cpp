@@ -1,4 +1,5 @@
 #include "qdelegatecheckimages.h"
+#include "widgetkit/qjxpicturecache.h"
 
 void QDelegateCheckImages::clear()
 {
@@ -13,7 +14,7 @@ QImage *QDelegateCheckImages::loadOne(const QString &path)
 {
     if (path.isEmpty())
         return nullptr;
-    auto *image = new QImage(path);
+    auto *image = new QImage(QJXPictureCache::read(path));
     image->setDevicePixelRatio(2);
     return image;
 }

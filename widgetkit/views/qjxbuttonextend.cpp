@@ -1,6 +1,7 @@
 #include "widgetkit/views/qjxbuttonextend.h"
 
 #include "widgetkit/qjxbuttonex.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QPainter>
 
@@ -25,7 +26,7 @@ bool QJXButtonExtend::setTagImg(const QRect &rect, const std::string &encoded)
 
 bool QJXButtonExtend::setTagImg(const QRect &rect, const QString &path)
 {
-    return showTag(rect, path.isEmpty() ? QImage() : QImage(path));
+    return showTag(rect, path.isEmpty() ? QImage() : QJXPictureCache::read(path));
 }
 
 bool QJXButtonExtend::setTagImg(const QRect &rect, const QImage &image)

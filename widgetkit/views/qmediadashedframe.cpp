@@ -1,6 +1,7 @@
 #include "widgetkit/views/qmediadashedframe.h"
 
 #include "widgetkit/qbaseimagedraw.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QPainter>
 #include <QPen>
@@ -21,7 +22,7 @@ QMediaDashedFrame::QMediaDashedFrame(QWidget *parent) : QWidget(parent)
 
 void QMediaDashedFrame::setImage(const QString &path)
 {
-    QImage image(path);
+    QImage image = QJXPictureCache::read(path);
     image.setDevicePixelRatio(2);
     m_image = image;
     update();

@@ -1,6 +1,7 @@
 #include "widgetkit/views/qmediaform.h"
 
 #include "media/jxplayermanager.h"
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/views/qaudiowavewidget.h"
 #include "widgetkit/views/qmediaelementwindow.h"
 #include "widgetkit/views/quianyutiliy.h"
@@ -24,7 +25,8 @@ void QMediaForm::setupUi()
 {
     resize(703, 272);
     setWindowTitle(QCoreApplication::translate("QMediaForm", "Form"));
-    m_background = QPixmap(QUiAnyUtiliy::getResourcePath() + "/image/common/bg_gradual.png");
+    m_background = QPixmap::fromImage(
+        QJXPictureCache::read(QUiAnyUtiliy::getResourcePath() + "/image/common/bg_gradual.png"));
 
     AudioDataAttribute attribute;
     attribute.showPeak = false;

@@ -1,6 +1,7 @@
 #include "widgetkit/views/qvedualslider.h"
 
 #include "widgetkit/qbaseimagedraw.h"
+#include "widgetkit/qjxpicturecache.h"
 #include "widgetkit/views/qvesliderctrlbtn.h"
 
 #include <QCursor>
@@ -19,7 +20,7 @@ constexpr int kRangeColumn = 10;
 
 QPixmap loadPixmap(const QString &path)
 {
-    QPixmap pixmap(path);
+    QPixmap pixmap = QPixmap::fromImage(QJXPictureCache::read(path));
     pixmap.setDevicePixelRatio(2);
     return pixmap;
 }
@@ -82,7 +83,7 @@ void QVEDualSlider::setStartBtnImage(const QString &path, int yOffset)
         m_start = 0;
         return;
     }
-    m_startPicture = QPixmap(path);
+    m_startPicture = QPixmap::fromImage(QJXPictureCache::read(path));
     m_startBtn = makeHandle(path);
     connect(m_startBtn, &QVESliderCtrlBtn::mouseMove, this, &QVEDualSlider::btnMouseMove);
     connect(m_startBtn, &QVESliderCtrlBtn::mouseDown, this, &QVEDualSlider::btnMousePress);
@@ -99,7 +100,7 @@ void QVEDualSlider::setEndBtnImage(const QString &path)
     if (path.isEmpty()) {
         resize(m_grooveWidth, std::max(m_grooveHeight, kMinimumHeight));
     } else {
-        m_endPicture = QPixmap(path);
+        m_endPicture = QPixmap::fromImage(QJXPictureCache::read(path));
         m_endBtn = makeHandle(path);
         connect(m_endBtn, &QVESliderCtrlBtn::mouseMove, this, &QVEDualSlider::btnEndMouseMove);
         connect(m_endBtn, &QVESliderCtrlBtn::mouseDown, this, &QVEDualSlider::btnMousePress);
@@ -115,7 +116,7 @@ void QVEDualSlider::setProgressBtnImage(const QString &path, int y)
 {
     if (path.isEmpty())
         return;
-    m_playPicture = QPixmap(path);
+    m_playPicture = QPixmap::fromImage(QJXPictureCache::read(path));
     m_playBtn = makeHandle(path);
     connect(m_playBtn, &QVESliderCtrlBtn::mouseMove, this, &QVEDualSlider::btnProMouseMove);
     m_playWidth = m_playBtn->width();

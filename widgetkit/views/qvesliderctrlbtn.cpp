@@ -1,4 +1,5 @@
 #include "widgetkit/views/qvesliderctrlbtn.h"
+#include "widgetkit/qjxpicturecache.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,7 +11,7 @@ QVESliderCtrlBtn::QVESliderCtrlBtn(QWidget *parent) : QPushButton(parent)
 
 void QVESliderCtrlBtn::setBtnImage(const QString &path)
 {
-    QImage image(path);
+    QImage image = QJXPictureCache::read(path);
     image.setDevicePixelRatio(2);
     m_image = image;
     setFixedSize(m_image.width() / 8, m_image.height() / 2);
