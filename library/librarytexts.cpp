@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace LibraryTexts {
 
@@ -94,6 +98,35 @@ qint64 fileBytes(const QString &path)
 {
     struct stat st;
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_size);
+}
+
+FileSizes::~FileSizes()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+qint64 FileSizes::bytes(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int slash = encoded.lastIndexOf('/');
+    // A relative path, or one that ends in a slash, is looked at whole.
+    if (!encoded.startsWith('/') || slash == encoded.size() - 1)
+        return fileBytes(path);
+    const QByteArray folder = encoded.left(std::max(slash, 1));
+    if (folder != m_folder) {
+        if (m_folderFd >= 0)
+            ::close(m_folderFd);
+        m_folder = folder;
+        m_folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    // A folder that cannot be opened leaves the answer to the whole path.
+    if (m_folderFd < 0)
+        return fileBytes(path);
+    struct stat st;
+    if (::fstatat(m_folderFd, encoded.constData() + slash + 1, &st, 0) != 0)
         return -1;
     return qint64(st.st_size);
 }

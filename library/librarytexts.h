@@ -5,6 +5,7 @@
 // days or months; and the path and time
 // texts of rows and records.
 
+#include <QByteArray>
 #include <QString>
 
 class QFileInfo;
@@ -31,5 +32,25 @@ QString createdText(const QFileInfo &file);
 // The size of the file at the path (links followed) from one stat; -1 when
 // there is nothing there.
 qint64 fileBytes(const QString &path);
+
+// The sizes of files looked at one after another, most in one folder (the
+// start's look at every recording): the folder is opened once and each file
+// looked up in it, a walk of one name rather than of the whole path. A folder
+// moved during the looks is looked in where it went.
+class FileSizes
+{
+public:
+    FileSizes() = default;
+    ~FileSizes();
+    FileSizes(const FileSizes &) = delete;
+    FileSizes &operator=(const FileSizes &) = delete;
+
+    // As fileBytes(path).
+    qint64 bytes(const QString &path);
+
+private:
+    QByteArray m_folder;
+    int m_folderFd = -1;
+};
 
 } // namespace LibraryTexts

@@ -60,10 +60,11 @@ void readPart(const HistoryDocument &doc, int from, int to, const QHistoryLoadJo
 {
     qint64 bytes = -1; // of the record keep() saw last
     // One stat per record tells both whether the file is there and its size.
+    LibraryTexts::FileSizes sizes;
     QVideoSettingXml::readStartRecords(
         doc, from, to,
-        [&part, &bytes](convertedInfo &info) {
-            bytes = LibraryTexts::fileBytes(info.convertedPath);
+        [&part, &bytes, &sizes](convertedInfo &info) {
+            bytes = sizes.bytes(info.convertedPath);
             if (bytes < 0)
                 return false;
             if (!info.videoFile && info.format.isEmpty())

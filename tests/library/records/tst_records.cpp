@@ -139,6 +139,7 @@ private slots:
     void rowTextsAreReadWhereTheHistoryKeepsThem();
     void aLargeHistoryIsReadOnSeveralThreadsAsInOnePass();
     void idsOfManyRowsThatComeAndGo();
+    void fileSizesLookedUpInTheirFolder();
 };
 
 void TestLibraryRecords::rowDefaultsAndCopies()
@@ -812,6 +813,53 @@ void TestLibraryRecords::aLargeHistoryIsReadOnSeveralThreadsAsInOnePass()
     QCOMPARE(result.changes.dropped, dropped);
     QCOMPARE(result.changes.unmarked, unmarked);
     QVERIFY(result.changes.formats.isEmpty());
+}
+
+// Sizes looked up through a folder kept open answer as a look at each whole
+// path does, from one folder to another and back, for what is not there and
+// for links; a folder moved between looks is looked in where it went.
+void TestLibraryRecords::fileSizesLookedUpInTheirFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto make = [&dir](const QString &name, int bytes) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(QByteArray(bytes, 'x')) == bytes;
+    };
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+    QVERIFY(make(QStringLiteral("a/one.wav"), 11) && make(QStringLiteral("a/two.wav"), 22));
+    QVERIFY(make(QStringLiteral("b/three.wav"), 33) && make(QStringLiteral("four.wav"), 44));
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("b/three.wav")), dir.filePath(QStringLiteral("a/link.wav"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("b/gone.wav")),
+                        dir.filePath(QStringLiteral("a/dangling.wav"))));
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const struct
+    {
+        const char *path;
+        qint64 bytes;
+    } looks[] = {
+        {"a/one.wav", 11},  {"a/two.wav", 22},      {"a/missing.wav", -1}, {"b/three.wav", 33},
+        {"a/link.wav", 33}, {"a/dangling.wav", -1}, {"four.wav", 44},      {"none/one.wav", -1},
+        {"a/one.wav/", -1}, {"a/one.wav", 11},      {"-four.wav", 44},     {"", -1},
+    };
+    LibraryTexts::FileSizes sizes;
+    for (const auto &look : looks) {
+        // A leading "-" names a path relative to the current folder.
+        const QString name = QString::fromUtf8(look.path);
+        const QString path = name.startsWith(QLatin1Char('-')) ? name.mid(1)
+                             : name.isEmpty()                  ? QString()
+                                                               : dir.filePath(name);
+        QCOMPARE(sizes.bytes(path), look.bytes);
+        QCOMPARE(LibraryTexts::fileBytes(path), look.bytes);
+    }
+    QVERIFY(QDir::setCurrent(cwd));
+    // The folder looked in last goes elsewhere: its files are found there.
+    QVERIFY(QDir(dir.path()).rename(QStringLiteral("a"), QStringLiteral("moved")));
+    QCOMPARE(sizes.bytes(dir.filePath(QStringLiteral("a/two.wav"))), 22);
+    QCOMPARE(sizes.bytes(dir.filePath(QStringLiteral("moved/two.wav"))), 22);
+    QCOMPARE(sizes.bytes(dir.filePath(QStringLiteral("a/one.wav"))), -1);
 }
 
 QTEST_MAIN(TestLibraryRecords)
