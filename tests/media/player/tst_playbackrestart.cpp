@@ -82,6 +82,8 @@ void TestPlaybackRestart::lostServerStopsPlaybackWithAMessage()
     QVERIFY(capture.start());
     engine.StartPlay();
     QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > 1000000, kServerWaitMs);
+    // The position runs ahead of the monitor's capture on a loaded server.
+    QVERIFY(capture.waitForHeard(0.3, kServerWaitMs));
     const QVector<float> heard = capture.stop();
     engine.OnBtnStop();
     QCOMPARE(errors.size(), 2);
@@ -106,9 +108,10 @@ void TestPlaybackRestart::pausedPlaybackGoesOnAfterARestart()
     engine.StartPlay();
     QVERIFY(!engine.isPausePlay() && !engine.isStopPlay());
     QTRY_VERIFY_WITH_TIMEOUT(engine.getCurrentPlayerPos() > pausedAt + 500000, kServerWaitMs);
+    const quint64 resumedAt = engine.getCurrentPlayerPos();
+    QVERIFY2(resumedAt < pausedAt + 5000000, qPrintable(QString("%1 after %2").arg(resumedAt).arg(pausedAt)));
+    QVERIFY(capture.waitForHeard(0.3, kServerWaitMs));
     const QVector<float> heard = capture.stop();
-    QVERIFY2(engine.getCurrentPlayerPos() < pausedAt + 5000000,
-             qPrintable(QString("%1 after %2").arg(engine.getCurrentPlayerPos()).arg(pausedAt)));
     QVERIFY(errors.isEmpty());
     QVERIFY(SoundLevel::tone(heard, 440) > 100 * SoundLevel::tone(heard, 1000));
     engine.OnBtnStop();
