@@ -631,6 +631,32 @@ private:
 // than QXmlStreamReader. It declines everything else, damage included,
 // before anything is kept: the document is then read by QXmlStreamReader,
 // so what it takes it reads exactly as that reader does.
+namespace {
+// What each byte may be in the plain form, looked up rather than compared
+// over and over; made at compile time, so that the loops over bytes inline it.
+enum PlainKind : quint8 { PlainBlank = 1, PlainNameStart = 2, PlainNameChar = 4, PlainValueChar = 8 };
+struct PlainKinds
+{
+    quint8 of[256] = {};
+    constexpr PlainKinds()
+    {
+        for (int c : {' ', '\n', '\t', '\r'})
+            of[c] |= PlainBlank;
+        for (int c = 0x20; c < 0x80; ++c) {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+            if (letter)
+                of[c] |= PlainNameStart | PlainNameChar;
+            if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+                of[c] |= PlainNameChar;
+            // Taken as it is in a value: neither a quote nor markup.
+            if (c != '"' && c != '\'' && c != '&' && c != '<')
+                of[c] |= PlainValueChar;
+        }
+    }
+};
+constexpr PlainKinds kPlainKinds;
+} // namespace
+
 class HistoryDocument::PlainReader
 {
 public:
@@ -724,34 +750,13 @@ private:
         int size;
     };
 
-    // What each byte may be, looked up rather than compared over and over.
-    enum Kind : quint8 { Blank = 1, NameStart = 2, NameChar = 4, PlainValue = 8 };
-    struct Kinds
-    {
-        quint8 of[256] = {};
-        Kinds()
-        {
-            for (int c = 0; c < 256; ++c) {
-                if (HistoryDocument::isBlank(char(c)))
-                    of[c] |= Blank;
-            }
-            for (int c = 0x20; c < 0x80; ++c) {
-                const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-                if (letter)
-                    of[c] |= NameStart | NameChar;
-                if ((c >= '0' && c <= '9') || c == '-' || c == '.')
-                    of[c] |= NameChar;
-                // Taken as it is in a value: neither a quote nor markup.
-                if (c != '"' && c != '\'' && c != '&' && c != '<')
-                    of[c] |= PlainValue;
-            }
-        }
+    enum Kind : quint8 {
+        Blank = PlainBlank,
+        NameStart = PlainNameStart,
+        NameChar = PlainNameChar,
+        PlainValue = PlainValueChar
     };
-    static bool is(char c, Kind kind)
-    {
-        static const Kinds kinds;
-        return kinds.of[uchar(c)] & kind;
-    }
+    static bool is(char c, Kind kind) { return kPlainKinds.of[uchar(c)] & kind; }
     static bool isBlank(char c) { return is(c, Blank); }
     static bool isNameStart(char c) { return is(c, NameStart); }
     static bool isNameChar(char c) { return is(c, NameChar); }
