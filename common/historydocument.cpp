@@ -783,11 +783,18 @@ private:
     void readAhead()
     {
         static constexpr int kAhead = 1 << 19;
-        if (!m_more || m_end - m_at >= kAhead)
+        // Once the end is drawn, the rest stays where it is: moved up before
+        // each of the last entries, it was copied once an entry.
+        if (!m_more || m_drawnAll || m_end - m_at >= kAhead)
             return;
         const int consumed = m_at ? int(m_at - m_buffer.constData()) : 0;
         m_buffer.remove(0, consumed);
-        while (m_buffer.size() < 2 * kAhead && (*m_more)(m_buffer)) { }
+        while (m_buffer.size() < 2 * kAhead) {
+            if (!(*m_more)(m_buffer)) {
+                m_drawnAll = true;
+                break;
+            }
+        }
         m_at = m_buffer.constData();
         m_end = m_at + m_buffer.size();
     }
@@ -1024,6 +1031,7 @@ private:
     const HistoryDocument::GoOn &m_goOn;
     const HistoryDocument::More *m_more = nullptr;
     QByteArray m_buffer; // the pieces not yet let go
+    bool m_drawnAll = false; // more told the end
     QByteArray m_rootTag;
     Packer m_packer;
     std::vector<Open> m_open;
