@@ -264,6 +264,42 @@ private slots:
         QCOMPARE(first->title, info.title);
     }
 
+    void aDocumentReadInPiecesIsTheDocumentReadWhole_data()
+    {
+        QTest::addColumn<int>("pieceBytes");
+        QTest::newRow("a kilobyte") << 1000;
+        QTest::newRow("a page") << 4096;
+        QTest::newRow("a megabyte") << (1 << 20);
+    }
+
+    void aDocumentReadInPiecesIsTheDocumentReadWhole()
+    {
+        // Over a megabyte, so that the reader lets pieces go and draws more
+        // more than once; once told the end, it is not asked again.
+        QFETCH(int, pieceBytes);
+        QByteArray xml = "<ROOTITEM>\n";
+        for (int i = 0; xml.size() < (5 << 18); ++i)
+            xml += "    <Path_item Converted_path_=\"/music/" + QByteArray::number(i)
+                   + ".mp3\">\n        <CONVERTED_INFO_ Title_=\"T &amp; " + QByteArray(i % 300, 'x')
+                   + "\" Artist_=\"\u00e9\"/>\n    </Path_item>\n";
+        xml += "</ROOTITEM>\n";
+        HistoryDocument whole;
+        QVERIFY(whole.parse(xml));
+        int afterTheEnd = 0;
+        bool ended = false;
+        const HistoryDocument::More pieces = piecesOf(xml, pieceBytes);
+        HistoryDocument inPieces;
+        QCOMPARE(inPieces.parsePieces([&](QByteArray &into) {
+            afterTheEnd += ended;
+            ended = !pieces(into);
+            return !ended;
+        }),
+                 HistoryDocument::Outcome::Parsed);
+        QCOMPARE(inPieces.entries().size(), whole.entries().size());
+        QCOMPARE(inPieces.serialize(), xml);
+        QCOMPARE(afterTheEnd, 0);
+    }
+
     void manyAreFoundAtOnceAsEachAlone_data()
     {
         QTest::addColumn<QStringList>("paths");
