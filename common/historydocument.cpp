@@ -623,15 +623,6 @@ private:
     bool m_drawn = false; // the last piece was drawn
 };
 
-} // namespace
-
-// Reads the plain documents the store writes (UTF-8 without a BOM or a
-// declaration; elements, attributes and blanks between them; the five
-// named entities and character references in values) a great deal quicker
-// than QXmlStreamReader. It declines everything else, damage included,
-// before anything is kept: the document is then read by QXmlStreamReader,
-// so what it takes it reads exactly as that reader does.
-namespace {
 // What each byte may be in the plain form, looked up rather than compared
 // over and over; made at compile time, so that the loops over bytes inline it.
 enum PlainKind : quint8 { PlainBlank = 1, PlainNameStart = 2, PlainNameChar = 4, PlainValueChar = 8 };
@@ -640,8 +631,10 @@ struct PlainKinds
     quint8 of[256] = {};
     constexpr PlainKinds()
     {
-        for (int c : {' ', '\n', '\t', '\r'})
-            of[c] |= PlainBlank;
+        for (int c = 0; c < 256; ++c) {
+            if (HistoryDocument::isBlank(char(c)))
+                of[c] |= PlainBlank;
+        }
         for (int c = 0x20; c < 0x80; ++c) {
             const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
             if (letter)
@@ -657,6 +650,12 @@ struct PlainKinds
 constexpr PlainKinds kPlainKinds;
 } // namespace
 
+// Reads the plain documents the store writes (UTF-8 without a BOM or a
+// declaration; elements, attributes and blanks between them; the five
+// named entities and character references in values) a great deal quicker
+// than QXmlStreamReader. It declines everything else, damage included,
+// before anything is kept: the document is then read by QXmlStreamReader,
+// so what it takes it reads exactly as that reader does.
 class HistoryDocument::PlainReader
 {
 public:

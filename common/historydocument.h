@@ -227,7 +227,7 @@ public:
 
     // The blanks a file may hold between elements; a file of nothing else
     // is an empty history.
-    static bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+    static constexpr bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
     // A path as lookups compare it: backslashes read as slashes.
     static QString normalisedPath(QString path);
 
