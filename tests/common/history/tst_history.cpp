@@ -274,7 +274,7 @@ private slots:
 
     void aDocumentReadInPiecesIsTheDocumentReadWhole()
     {
-        // Over a megabyte, so that the reader lets pieces go and draws more
+        // Over a megabyte, so that the reader lets pieces go and draws again
         // more than once; once told the end, it is not asked again.
         QFETCH(int, pieceBytes);
         QByteArray xml = "<ROOTITEM>\n";
